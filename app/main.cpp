@@ -1,0 +1,6 @@
+#include "TwinlistApp.h"
+
+// The one application object.
+CTwinlistApp theApp;
+
+int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

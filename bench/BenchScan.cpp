@@ -1,0 +1,95 @@
+// Runs the real Search command headless over drives c, d, ... mapped to the given directories
+// and prints the result text, the counts, the wall time of the command and the peak memory.
+
+#include "AfxIds.h"
+#include "CFrameWnd.h"
+#include "CStatusBar.h"
+#include "DriveMap.h"
+#include "FileSystem.h"
+#include "TwinlistApp.h"
+#include "TwinlistDoc.h"
+#include "TwinlistView.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Counts what the walker asks of the file system on its way to the host's.
+class CCountingFileSystem : public CFileSystem {
+public:
+    explicit CCountingFileSystem(CFileSystem& inner) : m_inner(inner) {}
+    int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override
+    {
+        ++nDirectories;
+        return Count(m_inner.FindFirst(pattern, attrib, record), record);
+    }
+    int FindNext(CFindRecord& record) override { return Count(m_inner.FindNext(record), record); }
+    int Delete(const CString& path) override { return m_inner.Delete(path); }
+
+    long nDirectories = 0;
+    long nFiles = 0;
+
+private:
+    int Count(int nResult, const CFindRecord& record)
+    {
+        if (nResult == 0 && !(record.attrib & _A_SUBDIR))
+            ++nFiles;
+        return nResult;
+    }
+    CFileSystem& m_inner;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 25) {
+        std::fprintf(stderr, "usage: %s DIR [DIR...]   (drives c, d, ... in this order)\n", argv[0]);
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string spec;
+    std::string drives;
+    for (int i = 1; i < argc; ++i) {
+        const char letter = static_cast<char>('c' + i - 1);
+        spec += std::string(i > 1 ? "," : "") + letter + "=" + argv[i];
+        drives += std::string(1, letter) + "\n";
+    }
+    bool bBad = false;
+    AfxSetDriveMap(CDriveMap::FromSpec(spec, [&](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        bBad = true;
+    }));
+    if (bBad)
+        return 2;
+
+    CGuiSession session(argv[0]);
+    CTwinlistApp app;
+    app.m_pszAppName = "Twinlist";
+    app.InitInstance();
+    auto* pFrame = static_cast<CFrameWnd*>(app.m_pMainWnd);
+    auto* pDoc = static_cast<CTwinlistDoc*>(pFrame->GetActiveDocument());
+    pDoc->m_strDrives = CString(drives);
+    pDoc->m_bDrivesChosen = TRUE;
+
+    CCountingFileSystem counting(AfxGetFileSystem());
+    CFileSystemOverride use(counting);
+    app.PumpWaitingMessages();
+    const auto start = std::chrono::steady_clock::now();
+    pFrame->SendMessage(WM_COMMAND, ID_FILE_SEARCH);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    auto* pStatusBar = dynamic_cast<CStatusBar*>(pFrame->GetDescendantWindow(AFX_IDW_STATUS_BAR));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("result: %s\n", pStatusBar ? pStatusBar->GetPaneText(0).GetString() : "");
+    std::printf("files: %ld directories: %ld seconds: %.3f peak_rss_kib: %ld\n", counting.nFiles, counting.nDirectories,
+                seconds, usage.ru_maxrss);
+    app.ExitInstance();
+    return 0;
+}

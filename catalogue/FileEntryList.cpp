@@ -1,0 +1,201 @@
+#include "FileEntryList.h"
+
+#include <cstdlib>
+
+CFileEntryList::CProbe::CProbe(std::string_view s) : nPrefix(0), name(s)
+{
+    for (std::size_t i = 0; i < 8; ++i)
+        nPrefix = (nPrefix << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+}
+
+CFileEntryList::CFileEntryList(int nBlockSize) : m_list(nBlockSize), m_hint(m_firstOfName.cend()) {}
+
+CFileEntryList::~CFileEntryList() { DeleteAll(); }
+
+bool CFileEntryList::BeforeCursor(POSITION position) const
+{
+    const CString& name = GetAt(position)->m_strName;
+    const int n = lstrcmp(name, GetAt(m_posCursor)->m_strName);
+    if (n != 0)
+        return n < 0;
+    // Same name: it stands before the cursor when it is met walking back through the name's entries.
+    POSITION pos = m_posCursor;
+    GetPrev(pos);
+    while (pos && lstrcmp(GetAt(pos)->m_strName, name) == 0) {
+        if (pos == position)
+            return true;
+        GetPrev(pos);
+    }
+    return false;
+}
+
+template <class LinkFn>
+POSITION CFileEntryList::Link(std::unique_ptr<CFileEntry> pNew, LinkFn link)
+{
+    // Everything that can run out of memory happens before the list changes, or is undone.
+    // The hint is only a hint: a wrong one costs time, never correctness.
+    const bool bHinted = m_hint != m_firstOfName.cend() && m_pHintName == pNew->m_strName.GetString();
+    const CKey key(pNew->m_strName);
+    std::pair<CIndex::iterator, bool> emplaced;
+    if (bHinted) {
+        const std::size_t nBefore = m_firstOfName.size();
+        const auto at = m_firstOfName.try_emplace(m_hint, key, nullptr);
+        emplaced = {at, m_firstOfName.size() != nBefore};
+    } else {
+        emplaced = m_firstOfName.try_emplace(key, nullptr);
+    }
+    m_hint = m_firstOfName.cend();
+    const auto [it, bNewName] = emplaced;
+    POSITION position;
+    try {
+        position = link(pNew.get());
+    } catch (...) {
+        if (bNewName)
+            m_firstOfName.erase(it);
+        throw;
+    }
+    pNew.release();
+    // In a list in name order, an entry linked right before the first of its name is the new first.
+    POSITION next = position;
+    GetNext(next);
+    if (bNewName || next == it->second)
+        it->second = position;
+    if (m_posCursor && BeforeCursor(position))
+        ++m_nCursor;
+    return position;
+}
+
+POSITION CFileEntryList::AddHead(std::unique_ptr<CFileEntry> pNew)
+{
+    return Link(std::move(pNew), [&](CFileEntry* p) { return m_list.AddHead(p); });
+}
+
+POSITION CFileEntryList::AddTail(std::unique_ptr<CFileEntry> pNew)
+{
+    return Link(std::move(pNew), [&](CFileEntry* p) { return m_list.AddTail(p); });
+}
+
+POSITION CFileEntryList::InsertBefore(POSITION position, std::unique_ptr<CFileEntry> pNew)
+{
+    return Link(std::move(pNew), [&](CFileEntry* p) { return m_list.InsertBefore(position, p); });
+}
+
+POSITION CFileEntryList::InsertAfter(POSITION position, std::unique_ptr<CFileEntry> pNew)
+{
+    return Link(std::move(pNew), [&](CFileEntry* p) { return m_list.InsertAfter(position, p); });
+}
+
+std::unique_ptr<CFileEntry> CFileEntryList::RemoveAt(POSITION position)
+{
+    std::unique_ptr<CFileEntry> pEntry(GetAt(position));
+    m_hint = m_firstOfName.cend();
+    if (m_posLastFound == position)
+        m_posLastFound = nullptr;
+    const auto it = m_firstOfName.find(CProbe(pEntry->m_strName.View()));
+    if (it != m_firstOfName.end() && it->second == position) {
+        POSITION next = position;
+        GetNext(next);
+        if (next && lstrcmp(GetAt(next)->m_strName, pEntry->m_strName) == 0)
+            it->second = next;
+        else
+            m_firstOfName.erase(it);
+    }
+    if (m_posCursor == position) {
+        GetNext(m_posCursor); // the next entry takes the same index
+        if (!m_posCursor)
+            m_nCursor = 0;
+    } else if (m_posCursor && BeforeCursor(position)) {
+        --m_nCursor;
+    }
+    m_list.RemoveAt(position);
+    return pEntry;
+}
+
+void CFileEntryList::DeleteAll()
+{
+    for (POSITION pos = GetHeadPosition(); pos;)
+        delete GetNext(pos);
+    m_list.RemoveAll();
+    m_firstOfName.clear();
+    m_hint = m_firstOfName.cend();
+    m_posLastFound = nullptr;
+    m_posCursor = nullptr;
+    m_nCursor = 0;
+}
+
+POSITION CFileEntryList::FindIndex(int nIndex) const
+{
+    const int nCount = GetCount();
+    if (nIndex < 0 || nIndex >= nCount)
+        return nullptr;
+    // Start from whichever of head, tail and cursor is nearest.
+    POSITION pos = GetHeadPosition();
+    int nAt = 0;
+    if (nCount - 1 - nIndex < nIndex) {
+        pos = GetTailPosition();
+        nAt = nCount - 1;
+    }
+    if (m_posCursor && std::abs(m_nCursor - nIndex) < std::abs(nAt - nIndex)) {
+        pos = m_posCursor;
+        nAt = m_nCursor;
+    }
+    for (; nAt < nIndex; ++nAt)
+        GetNext(pos);
+    for (; nAt > nIndex; --nAt)
+        GetPrev(pos);
+    m_posCursor = pos;
+    m_nCursor = nIndex;
+    return pos;
+}
+
+bool CFileEntryList::Matches(CIndex::const_iterator it, const CProbe& probe)
+{
+    return it->first.nPrefix == probe.nPrefix && it->first.strName.View() == probe.name;
+}
+
+POSITION CFileEntryList::FindFirstNotLess(const CString& strName, bool* pbEqual) const
+{
+    const CProbe probe(strName.View());
+    const auto it = m_firstOfName.lower_bound(probe);
+    m_hint = it;
+    m_pHintName = strName.GetString();
+    const bool bFound = it != m_firstOfName.end();
+    if (pbEqual)
+        *pbEqual = bFound && Matches(it, probe);
+    return bFound ? Found(it) : nullptr;
+}
+
+POSITION CFileEntryList::FindLastNotGreater(const CString& strName, bool* pbEqual) const
+{
+    const CProbe probe(strName.View());
+    auto it = m_firstOfName.upper_bound(probe);
+    m_hint = it;
+    m_pHintName = strName.GetString();
+    if (pbEqual)
+        *pbEqual = false;
+    if (it == m_firstOfName.begin())
+        return nullptr;
+    --it;
+    if (pbEqual)
+        *pbEqual = Matches(it, probe);
+    return Found(it);
+}
+
+POSITION CFileEntryList::Found(CIndex::const_iterator it) const
+{
+    m_posLastFound = it->second;
+    m_nLastFoundPrefix = it->first.nPrefix;
+    return it->second;
+}
+
+int CFileEntryList::CompareWith(const CString& strName, POSITION position) const
+{
+    // The index knows the first bytes of the name it found last: usually enough to decide
+    // without reading the entry.
+    if (position == m_posLastFound) {
+        const std::uint64_t nPrefix = CProbe(strName.View()).nPrefix;
+        if (nPrefix != m_nLastFoundPrefix)
+            return nPrefix < m_nLastFoundPrefix ? -1 : 1;
+    }
+    return lstrcmp(strName, GetAt(position)->m_strName);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// An ordered list of file entries that owns them. Beside the linked list it keeps an index from
+// each name to the first entry of that name, so the place where a walk over the list would stop
+// is found by search; and a cursor (an index and its position) that FindIndex starts from and
+// that stays right while entries come and go.
+
+#include "Ansi.h"
+#include "CObList.h"
+#include "FileEntry.h"
+
+#include <cstdint>
+#include <string_view>
+#include <absl/container/btree_map.h>
+#include <memory>
+
+class CFileEntryList {
+public:
+    explicit CFileEntryList(int nBlockSize = 10);
+    CFileEntryList(const CFileEntryList&) = delete;
+    CFileEntryList& operator=(const CFileEntryList&) = delete;
+    ~CFileEntryList();
+
+    int GetCount() const { return m_list.GetCount(); }
+    bool IsEmpty() const { return m_list.IsEmpty(); }
+    POSITION GetHeadPosition() const { return m_list.GetHeadPosition(); }
+    POSITION GetTailPosition() const { return m_list.GetTailPosition(); }
+    CFileEntry* GetNext(POSITION& rPosition) const { return Entry(m_list.GetNext(rPosition)); }
+    CFileEntry* GetPrev(POSITION& rPosition) const { return Entry(m_list.GetPrev(rPosition)); }
+    CFileEntry* GetAt(POSITION position) const { return Entry(m_list.GetAt(position)); }
+
+    // The list takes the entry over. The caller keeps the list in name order.
+    POSITION AddHead(std::unique_ptr<CFileEntry> pNew);
+    POSITION AddTail(std::unique_ptr<CFileEntry> pNew);
+    POSITION InsertBefore(POSITION position, std::unique_ptr<CFileEntry> pNew);
+    POSITION InsertAfter(POSITION position, std::unique_ptr<CFileEntry> pNew);
+
+    POSITION FindIndex(int nIndex) const;
+
+    // Unlinks the entry and hands it back: letting the result go destroys it.
+    std::unique_ptr<CFileEntry> RemoveAt(POSITION position);
+    // Unlinks and destroys every entry.
+    void DeleteAll();
+
+    // Where a walk forward over names that sort before strName stops: the first entry whose name
+    // is equal or greater, or null. *pbEqual tells whether its name is strName.
+    POSITION FindFirstNotLess(const CString& strName, bool* pbEqual = nullptr) const;
+    // Where a walk backward over names that sort after strName stops: the last entry whose name
+    // is equal or smaller, or null. For lists whose names are distinct.
+    POSITION FindLastNotGreater(const CString& strName, bool* pbEqual = nullptr) const;
+    // lstrcmp of strName and the name at position.
+    int CompareWith(const CString& strName, POSITION position) const;
+
+private:
+    // A name with its first eight bytes as one number: most comparisons end there. The index
+    // holds its names; a search only looks at the bytes of the name it is given.
+    struct CProbe {
+        explicit CProbe(std::string_view name);
+        std::uint64_t nPrefix;
+        std::string_view name;
+    };
+    struct CKey {
+        explicit CKey(const CString& strName) : nPrefix(CProbe(strName.View()).nPrefix), strName(strName) {}
+        std::uint64_t nPrefix;
+        CString strName;
+    };
+    struct CKeyLess {
+        using is_transparent = void;
+        static std::string_view Name(const CKey& k) { return k.strName.View(); }
+        static std::string_view Name(const CProbe& p) { return p.name; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const
+        {
+            if (a.nPrefix != b.nPrefix)
+                return a.nPrefix < b.nPrefix;
+            return Name(a) < Name(b);
+        }
+    };
+    using CIndex = absl::btree_map<CKey, POSITION, CKeyLess>;
+    static CFileEntry* Entry(CObject* p) { return static_cast<CFileEntry*>(p); }
+    static bool Matches(CIndex::const_iterator it, const CProbe& probe);
+    POSITION Found(CIndex::const_iterator it) const;
+    // Links pNew by link(entry) and keeps the index and the cursor right.
+    template <class LinkFn>
+    POSITION Link(std::unique_ptr<CFileEntry> pNew, LinkFn link);
+    // True when the entry at position stands before the cursor's entry.
+    bool BeforeCursor(POSITION position) const;
+
+    CObList m_list;
+    // A B-tree: its nodes hold many names side by side, so a search touches few cache lines.
+    CIndex m_firstOfName;
+    // Where the last search of the index stopped, for the insertion that usually follows it.
+    mutable CIndex::const_iterator m_hint;
+    mutable const char* m_pHintName = nullptr; // the buffer of the name searched last
+    mutable POSITION m_posLastFound = nullptr;  // what the index found last, and its name's first bytes
+    mutable std::uint64_t m_nLastFoundPrefix = 0;
+    mutable POSITION m_posCursor = nullptr;
+    mutable int m_nCursor = 0;
+};

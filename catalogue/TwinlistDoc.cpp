@@ -1,0 +1,94 @@
+#include "TwinlistDoc.h"
+
+IMPLEMENT_DYNCREATE(CTwinlistDoc)
+
+CTwinlistDoc::CTwinlistDoc() = default;
+
+CTwinlistDoc::~CTwinlistDoc() = default;
+
+const AFX_MSGMAP* CTwinlistDoc::GetThisMessageMap()
+{
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, AfxSig::End, nullptr}};
+    static const AFX_MSGMAP map = {&CDocument::GetThisMessageMap, &entries[0]};
+    return &map;
+}
+
+const AFX_MSGMAP* CTwinlistDoc::GetMessageMap() const { return GetThisMessageMap(); }
+
+BOOL CTwinlistDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    m_sizeDoc = CSize{0, 0};
+    return TRUE;
+}
+
+// The document has no stored form.
+void CTwinlistDoc::Serialize(CArchive&) {}
+
+void CTwinlistDoc::EmptyLists()
+{
+    m_catalogue.DeleteAll();
+    m_duplicates.DeleteAll();
+    m_posFinger = nullptr;
+}
+
+void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
+{
+    const CString strName = record.name;
+    const auto newEntry = [&] {
+        return std::make_unique<CFileEntry>(strName, record.wr_time, record.wr_date, record.size, strDir, 0, record.id);
+    };
+    const auto repeated = [&] {
+        CFileEntry* pFound = m_catalogue.GetAt(m_posFinger);
+        if (pFound->m_bMark == 0) {
+            AddDuplicate(std::make_unique<CFileEntry>(pFound->m_strName, pFound->m_wTime, pFound->m_wDate,
+                                                      pFound->m_lSize, pFound->m_strDir, 0, pFound->m_id));
+            pFound->m_bMark = 1;
+        }
+        AddDuplicate(newEntry());
+    };
+
+    if (m_catalogue.IsEmpty()) {
+        m_catalogue.AddHead(newEntry());
+        return;
+    }
+    if (!m_posFinger)
+        m_posFinger = m_catalogue.GetHeadPosition();
+
+    // The walks from the finger stop where the name index says; the finger ends where they would.
+    const int nOrder = m_catalogue.CompareWith(strName, m_posFinger);
+    bool bEqual = nOrder == 0;
+    if (nOrder > 0) {
+        m_posFinger = m_catalogue.FindFirstNotLess(strName, &bEqual);
+        if (!m_posFinger)
+            m_catalogue.AddTail(newEntry());
+        else if (!bEqual)
+            m_catalogue.InsertBefore(m_posFinger, newEntry());
+        else
+            repeated();
+    } else {
+        if (nOrder < 0)
+            m_posFinger = m_catalogue.FindLastNotGreater(strName, &bEqual);
+        if (!m_posFinger)
+            m_catalogue.AddHead(newEntry());
+        else if (!bEqual)
+            m_catalogue.InsertAfter(m_posFinger, newEntry());
+        else
+            repeated();
+    }
+}
+
+void CTwinlistDoc::AddDuplicate(std::unique_ptr<CFileEntry> pEntry)
+{
+    if (m_duplicates.IsEmpty()) {
+        m_duplicates.AddHead(std::move(pEntry));
+        return;
+    }
+    // Where the walk from the head over smaller names stops.
+    const POSITION pos = m_duplicates.FindFirstNotLess(pEntry->m_strName);
+    if (!pos)
+        m_duplicates.AddTail(std::move(pEntry));
+    else
+        m_duplicates.InsertBefore(pos, std::move(pEntry));
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The one document: the drive choice, the catalogue of distinct names, the duplicate list, and
+// the flags and counts the commands steer by.
+
+#include "CDocument.h"
+#include "CString.h"
+#include "FileEntryList.h"
+#include "FileSystem.h"
+#include "Types.h"
+
+class CTwinlistDoc : public CDocument {
+    DECLARE_DYNCREATE(CTwinlistDoc)
+
+public:
+    CTwinlistDoc();
+    ~CTwinlistDoc() override;
+
+    BOOL OnNewDocument() override;
+    void Serialize(CArchive& ar) override;
+
+    // Enters one found file: a new name goes into the catalogue; a repeated name puts the file
+    // (and, the first time, the catalogued file) into the duplicate list.
+    void AddFile(const CFindRecord& record, const CString& strDir);
+    // Links an entry just made into the duplicate list in front of every entry of its name.
+    void AddDuplicate(std::unique_ptr<CFileEntry> pEntry);
+    // Empties both lists, destroying their entries, and forgets the finger.
+    void EmptyLists();
+
+    CSize m_sizeDoc;               // scroll extent of the duplicate list, set by the view's paint
+    CString m_strDrives;           // each chosen drive's letter and "\n"
+    BOOL m_bDrivesChosen = FALSE;  // TRUE when m_strDrives was not empty after the drive dialog
+    BOOL m_bSearching = FALSE;     // TRUE while a search runs; clearing it cancels the search
+    int m_nMarked = 0;             // highlighted entries of m_duplicates
+    CFileEntryList m_catalogue{10};  // one entry per distinct name, ascending
+    CFileEntryList m_duplicates{10}; // every file of a repeated name, ascending, newest first
+    POSITION m_posFinger = nullptr;  // where the previous AddFile walk stopped
+
+    static const AFX_MSGMAP* GetThisMessageMap();
+
+protected:
+    const AFX_MSGMAP* GetMessageMap() const override;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The framework's standard identifiers: commands, strings, control-bar windows.
+
+#include "Types.h"
+
+constexpr UINT ID_SEPARATOR = 0;
+
+constexpr UINT ID_FILE_NEW = 0xE100;
+constexpr UINT ID_FILE_OPEN = 0xE101;
+constexpr UINT ID_EDIT_COPY = 0xE122;
+constexpr UINT ID_EDIT_CUT = 0xE123;
+constexpr UINT ID_EDIT_PASTE = 0xE125;
+constexpr UINT ID_EDIT_UNDO = 0xE12B;
+constexpr UINT ID_APP_ABOUT = 0xE140;
+constexpr UINT ID_APP_EXIT = 0xE141;
+constexpr UINT ID_HELP_INDEX = 0xE142;
+constexpr UINT ID_HELP_USING = 0xE143;
+constexpr UINT ID_CONTEXT_HELP = 0xE144;
+constexpr UINT ID_HELP = 0xE145;
+constexpr UINT ID_DEFAULT_HELP = 0xE146;
+constexpr UINT ID_NEXT_PANE = 0xE150;
+constexpr UINT ID_PREV_PANE = 0xE151;
+
+constexpr UINT ID_INDICATOR_CAPS = 0xE701;
+constexpr UINT ID_INDICATOR_NUM = 0xE702;
+constexpr UINT ID_INDICATOR_SCRL = 0xE703;
+
+constexpr UINT AFX_IDS_APP_TITLE = 0xE000;
+constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001;
+constexpr UINT AFX_IDS_HELPMODEMESSAGE = 0xE002;
+
+constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
+constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;
+constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+
+// Window styles the bars are created with; only the docking side is read.
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD CBRS_TOP = 0x2000;
+constexpr DWORD CBRS_BOTTOM = 0x8000;
+constexpr DWORD CBRS_BORDER_BOTTOM = 0x0800;
+constexpr DWORD CBRS_BORDER_TOP = 0x0200;

@@ -1,0 +1,60 @@
+#include "CDocument.h"
+
+#include "CView.h"
+
+#include <cstdio>
+#include <memory>
+
+CDocument::CDocument() = default;
+
+CDocument::~CDocument()
+{
+    if (m_pView)
+        m_pView->m_pDocument = nullptr;
+}
+
+const AFX_MSGMAP* CDocument::GetThisMessageMap()
+{
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, AfxSig::End, nullptr}};
+    static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, &entries[0]};
+    return &map;
+}
+
+const AFX_MSGMAP* CDocument::GetMessageMap() const { return GetThisMessageMap(); }
+
+BOOL CDocument::OnNewDocument()
+{
+    DeleteContents();
+    m_strPathName.Empty();
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CDocument::OnOpenDocument(const char* lpszPathName)
+{
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(lpszPathName, "rb"), &std::fclose);
+    if (!file)
+        return FALSE;
+    CArchive ar(CString(lpszPathName), CArchive::load);
+    DeleteContents();
+    Serialize(ar);
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+void CDocument::SetTitle(const CString& title) { m_strTitle = title; }
+
+void CDocument::SetPathName(const char* lpszPathName)
+{
+    m_strPathName = CString(lpszPathName);
+    const int nSlash = m_strPathName.View().rfind('/') == std::string_view::npos
+                           ? -1
+                           : static_cast<int>(m_strPathName.View().rfind('/'));
+    SetTitle(m_strPathName.Mid(nSlash + 1));
+}
+
+void CDocument::RemoveView(CView* pView)
+{
+    if (m_pView == pView)
+        m_pView = nullptr;
+}

@@ -1,0 +1,55 @@
+#include "CView.h"
+
+#include "CDC.h"
+#include "CDocument.h"
+#include "CFrameWnd.h"
+#include "QtHost.h"
+
+CView::CView() = default;
+
+CView::~CView()
+{
+    if (m_pDocument)
+        m_pDocument->RemoveView(this);
+}
+
+const AFX_MSGMAP* CView::GetThisMessageMap()
+{
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, AfxSig::End, nullptr}};
+    static const AFX_MSGMAP map = {&CWnd::GetThisMessageMap, &entries[0]};
+    return &map;
+}
+
+const AFX_MSGMAP* CView::GetMessageMap() const { return GetThisMessageMap(); }
+
+QWidget* CView::CreateWidgets(QWidget* pParent, QWidget*& pCanvas)
+{
+    pCanvas = new CQtCanvas(this, pParent);
+    return pCanvas;
+}
+
+BOOL CView::Create(CFrameWnd* pParent, UINT nID, CDocument* pDocument)
+{
+    QWidget* pCanvas = nullptr;
+    QWidget* pOuter = CreateWidgets(pParent->GetClientArea(), pCanvas);
+    Attach(pCanvas, pParent, nID);
+    pParent->SetViewWidget(pOuter);
+    m_pDocument = pDocument;
+    if (pDocument)
+        pDocument->AddView(this);
+    return TRUE;
+}
+
+BOOL CView::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI)
+{
+    if (CWnd::OnCmdMsg(nID, nCode, pCmdUI))
+        return TRUE;
+    return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pCmdUI);
+}
+
+void CView::OnPaint()
+{
+    CPaintDC dc(this);
+    OnPrepareDC(&dc);
+    OnDraw(&dc);
+}

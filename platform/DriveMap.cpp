@@ -1,0 +1,231 @@
+#include "DriveMap.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+
+namespace {
+
+int LetterIndex(char ch)
+{
+    if (ch >= 'a' && ch <= 'z')
+        return ch - 'a';
+    if (ch >= 'A' && ch <= 'Z')
+        return ch - 'A';
+    return -1;
+}
+
+struct DirInfo {
+    std::string canonical;
+    dev_t dev;
+};
+
+std::optional<DirInfo> ResolveDirectory(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    struct stat st;
+    if (!resolved || stat(resolved.get(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return DirInfo{resolved.get(), st.st_dev};
+}
+
+bool IsMountRoot(const std::string& path, dev_t dev)
+{
+    struct statx stx;
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &stx) != 0)
+        return true;
+    if (makedev(stx.stx_dev_major, stx.stx_dev_minor) != dev)
+        return true;
+    return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+// True when a walk of outer, which stays on its file system and enters no mount, reaches inner.
+bool WalkReaches(const DirInfo& outer, const DirInfo& inner)
+{
+    if (outer.dev != inner.dev)
+        return false;
+    if (inner.canonical == outer.canonical)
+        return true;
+    const std::string prefix = outer.canonical == "/" ? "/" : outer.canonical + "/";
+    if (inner.canonical.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    // Every directory from inner up to, not including, outer must be an ordinary directory.
+    for (std::string p = inner.canonical; p.size() > outer.canonical.size(); p.erase(p.rfind('/'))) {
+        if (IsMountRoot(p, outer.dev))
+            return false;
+        if (p.rfind('/') == 0)
+            break;
+    }
+    return true;
+}
+
+std::string Unescape(std::string_view field)
+{
+    // Mount points escape blanks, tabs, newlines and backslashes as three octal digits.
+    std::string out;
+    const auto octal = [&](std::size_t k) { return field[k] >= '0' && field[k] <= '7'; };
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
+            i += 3;
+            continue;
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+bool IsNetworkType(std::string_view type)
+{
+    static const std::set<std::string_view> network = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ceph", "glusterfs",
+                                                       "9p", "afs", "fuse.sshfs", "fuse.glusterfs", "davfs"};
+    return network.contains(type);
+}
+
+} // namespace
+
+CDriveMap CDriveMap::FromSpec(std::string_view spec, const Reporter& report)
+{
+    CDriveMap map;
+    std::vector<std::pair<char, DirInfo>> accepted;
+    std::size_t start = 0;
+    while (start <= spec.size()) {
+        std::size_t end = spec.find(',', start);
+        if (end == std::string_view::npos)
+            end = spec.size();
+        const std::string item(spec.substr(start, end - start));
+        start = end + 1;
+        if (item.empty())
+            continue;
+        const auto skip = [&](const std::string& why) {
+            report("twinlist: TWINLIST_DRIVES: skipped \"" + item + "\": " + why);
+        };
+        const int nIndex = item.size() >= 2 && item[1] == '=' ? LetterIndex(item[0]) : -1;
+        if (nIndex < 0) {
+            skip("an item is a drive letter a to z, \"=\" and a directory");
+            continue;
+        }
+        const char chLetter = static_cast<char>('a' + nIndex);
+        const std::string path = item.substr(2);
+        if (!map.m_roots[nIndex].IsEmpty()) {
+            skip(std::string("drive ") + chLetter + " is given twice");
+            continue;
+        }
+        if (path.empty() || path[0] != '/') {
+            skip("the directory must be an absolute path");
+            continue;
+        }
+        const auto info = ResolveDirectory(path);
+        if (!info) {
+            skip("no such directory");
+            continue;
+        }
+        const auto overlap = std::find_if(accepted.begin(), accepted.end(), [&](const auto& a) {
+            return WalkReaches(a.second, *info) || WalkReaches(*info, a.second);
+        });
+        if (overlap != accepted.end()) {
+            skip(std::string("its tree overlaps drive ") + overlap->first +
+                 "'s, so every file in the overlap would be listed as its own duplicate");
+            continue;
+        }
+        map.m_roots[nIndex] = CString(info->canonical);
+        accepted.emplace_back(chLetter, *info);
+    }
+    return map;
+}
+
+CDriveMap CDriveMap::FromMountInfo(std::string_view mountinfo)
+{
+    struct Mount {
+        std::string point;
+        std::string device;
+    };
+    std::vector<Mount> candidates;
+    std::string rootDevice;
+    std::istringstream lines{std::string(mountinfo)};
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+        const auto dash = std::find(f.begin(), f.end(), "-");
+        if (f.size() < 5 || dash == f.end() || std::distance(dash, f.end()) < 3)
+            continue;
+        const std::string& device = f[2];
+        const std::string point = Unescape(f[4]);
+        const std::string& type = dash[1];
+        const std::string& source = dash[2];
+        if (point == "/") {
+            rootDevice = device; // the last mount on / is the one in force
+            continue;
+        }
+        const bool bDisk = source.rfind("/dev/", 0) == 0 && type != "squashfs";
+        if (bDisk || IsNetworkType(type))
+            candidates.push_back({point, device});
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Mount& a, const Mount& b) { return a.point < b.point; });
+
+    CDriveMap map;
+    map.m_roots['c' - 'a'] = CString("/");
+    std::set<std::string> used{rootDevice};
+    int nNext = 'd' - 'a';
+    for (const Mount& m : candidates) {
+        if (nNext >= 26)
+            break;
+        if (!used.insert(m.device).second)
+            continue;
+        map.m_roots[nNext++] = CString(m.point);
+    }
+    return map;
+}
+
+const CString* CDriveMap::Root(char chLetter) const
+{
+    const int nIndex = LetterIndex(chLetter);
+    return nIndex >= 0 && !m_roots[nIndex].IsEmpty() ? &m_roots[nIndex] : nullptr;
+}
+
+std::vector<char> CDriveMap::Letters() const
+{
+    std::vector<char> letters;
+    for (int i = 0; i < 26; ++i)
+        if (!m_roots[i].IsEmpty())
+            letters.push_back(static_cast<char>('a' + i));
+    return letters;
+}
+
+void CDriveMap::Set(char chLetter, const CString& root)
+{
+    const int nIndex = LetterIndex(chLetter);
+    if (nIndex >= 0)
+        m_roots[nIndex] = root;
+}
+
+namespace {
+
+CDriveMap& DriveMapInForce()
+{
+    static CDriveMap map = [] {
+        if (const char* spec = std::getenv("TWINLIST_DRIVES"))
+            return CDriveMap::FromSpec(spec, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+        std::ifstream in("/proc/self/mountinfo");
+        std::stringstream text;
+        text << in.rdbuf();
+        return CDriveMap::FromMountInfo(text.str());
+    }();
+    return map;
+}
+
+} // namespace
+
+const CDriveMap& AfxGetDriveMap() { return DriveMapInForce(); }
+void AfxSetDriveMap(const CDriveMap& map) { DriveMapInForce() = map; }

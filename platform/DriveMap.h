@@ -1,0 +1,38 @@
+#pragma once
+// The drive letters a..z and the host directories they stand for.
+
+#include "CString.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CDriveMap {
+public:
+    using Reporter = std::function<void(const std::string& line)>;
+
+    // From the TWINLIST_DRIVES text ("c=/,d=/home/me/photos"). Each bad item is reported in one
+    // line and skipped: not letter=directory, a letter given twice, a relative path, a directory
+    // that does not exist, or a tree that overlaps an earlier drive's on one file system.
+    static CDriveMap FromSpec(std::string_view spec, const Reporter& report);
+    // From /proc/self/mountinfo text: c is /, then every other disk or network file system in
+    // mount-point order, each file system once.
+    static CDriveMap FromMountInfo(std::string_view mountinfo);
+
+    // The host directory of a drive letter (either case), or null when the letter is not mapped.
+    const CString* Root(char chLetter) const;
+    // The mapped letters, lower case, in letter order.
+    std::vector<char> Letters() const;
+    void Set(char chLetter, const CString& root);
+
+private:
+    std::array<CString, 26> m_roots;
+};
+
+// The map in force: TWINLIST_DRIVES when set (problems reported on standard error), else the
+// mount table. Built on first use.
+const CDriveMap& AfxGetDriveMap();
+// Replaces the map in force (the benchmark driver and tests).
+void AfxSetDriveMap(const CDriveMap& map);

@@ -1,0 +1,17 @@
+#pragma once
+// Splitting the program's drive paths (x:\dir\sub\name) into a drive letter and components.
+
+#include "CString.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CDrivePath {
+    char chLetter = 0;
+    std::vector<std::string> components; // the directories and, for a file path, the name
+};
+
+// For a pattern (x:\dir\*.*) the final component is dropped: only a final "*.*" is supported.
+std::optional<CDrivePath> ParseDrivePattern(const CString& pattern);
+std::optional<CDrivePath> ParseDrivePath(const CString& path);

@@ -1,0 +1,23 @@
+#include "FileSystem.h"
+
+#include "PosixFileSystem.h"
+
+namespace {
+
+CFileSystem*& CurrentFileSystem()
+{
+    static CPosixFileSystem host;
+    static CFileSystem* current = &host;
+    return current;
+}
+
+} // namespace
+
+CFileSystem& AfxGetFileSystem() { return *CurrentFileSystem(); }
+
+CFileSystemOverride::CFileSystemOverride(CFileSystem& fs) : m_pPrevious(CurrentFileSystem())
+{
+    CurrentFileSystem() = &fs;
+}
+
+CFileSystemOverride::~CFileSystemOverride() { CurrentFileSystem() = m_pPrevious; }

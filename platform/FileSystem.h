@@ -1,0 +1,75 @@
+#pragma once
+// The file services the program uses: find first / find next over a drive pattern, and delete.
+// One interface with the host implementation and an in-memory one for tests.
+
+#include "CString.h"
+#include "Types.h"
+
+#include <cstdint>
+#include <memory>
+
+// Attribute bits of a find record.
+constexpr BYTE _A_RDONLY = 0x01;
+constexpr BYTE _A_HIDDEN = 0x02;
+constexpr BYTE _A_SYSTEM = 0x04;
+constexpr BYTE _A_VOLID = 0x08;
+constexpr BYTE _A_SUBDIR = 0x10;
+constexpr BYTE _A_ARCH = 0x20;
+
+// Which file a record describes (device and inode), and which version of it (last write).
+struct CFileIdentity {
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    std::int64_t mtimeNs = 0;
+    bool operator==(const CFileIdentity&) const = default;
+};
+
+// Continuation state of one enumeration; each file system keeps its own kind inside the record.
+class CFindState {
+public:
+    virtual ~CFindState() = default;
+};
+
+// One enumeration's record, owned by the caller; nested enumerations use separate records.
+struct CFindRecord {
+    BYTE attrib = 0;
+    WORD wr_time = 0;
+    WORD wr_date = 0;
+    std::uint64_t size = 0;
+    CString name;
+    CFileIdentity id;
+    std::unique_ptr<CFindState> state;
+};
+
+class CFileSystem {
+public:
+    virtual ~CFileSystem() = default;
+    // Starts an enumeration of pattern (X:\dir\*.*); 0 with the first entry, non-zero when there
+    // is none or the directory cannot be read.
+    virtual int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) = 0;
+    // The next entry: 0, or non-zero at the end or on error (the state is then released).
+    virtual int FindNext(CFindRecord& record) = 0;
+    // Deletes the file at path (X:\dir\name); 0 on success, -1 on any failure.
+    virtual int Delete(const CString& path) = 0;
+};
+
+// The file system in use: the host's, unless a test has installed another.
+CFileSystem& AfxGetFileSystem();
+
+// Installs a file system for its lifetime (tests); the previous one returns afterwards.
+class CFileSystemOverride {
+public:
+    explicit CFileSystemOverride(CFileSystem& fs);
+    CFileSystemOverride(const CFileSystemOverride&) = delete;
+    CFileSystemOverride& operator=(const CFileSystemOverride&) = delete;
+    ~CFileSystemOverride();
+
+private:
+    CFileSystem* m_pPrevious;
+};
+
+inline int _dos_findfirst(const CString& pattern, UINT attrib, CFindRecord* pRecord)
+{
+    return AfxGetFileSystem().FindFirst(pattern, attrib, *pRecord);
+}
+inline int _dos_findnext(CFindRecord* pRecord) { return AfxGetFileSystem().FindNext(*pRecord); }

@@ -1,0 +1,172 @@
+#include "MemoryFileSystem.h"
+
+#include "DrivePath.h"
+
+#include <algorithm>
+
+struct CMemoryFileSystem::Node {
+    std::string name;
+    BYTE attrib = _A_SUBDIR;
+    std::uint64_t size = 0;
+    WORD wTime = 0;
+    WORD wDate = 0;
+    bool bUnreadable = false;
+    std::uint64_t ino = 0;
+    std::vector<std::unique_ptr<Node>> children;
+
+    Node* Child(const std::string& n)
+    {
+        const auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c->name == n; });
+        return it == children.end() ? nullptr : it->get();
+    }
+};
+
+namespace {
+
+struct CMemoryEntry {
+    CString name;
+    BYTE attrib;
+    std::uint64_t size;
+    WORD wTime;
+    WORD wDate;
+    std::uint64_t ino;
+};
+
+class CMemoryFindState : public CFindState {
+public:
+    std::vector<CMemoryEntry> entries;
+    std::size_t next = 0;
+};
+
+// A directory path, the root (x:\) included.
+std::optional<CDrivePath> ParseDirectory(const CString& path)
+{
+    return ParseDrivePattern(path + (path.View().ends_with('\\') ? "*.*" : "\\*.*"));
+}
+
+int LetterIndex(char ch)
+{
+    const char lower = static_cast<char>(ch | 0x20);
+    return lower >= 'a' && lower <= 'z' ? lower - 'a' : -1;
+}
+
+} // namespace
+
+CMemoryFileSystem::CMemoryFileSystem() = default;
+CMemoryFileSystem::~CMemoryFileSystem() = default;
+
+CMemoryFileSystem::Node* CMemoryFileSystem::Lookup(const std::vector<std::string>& components, char chLetter, bool bCreate)
+{
+    const int nDrive = LetterIndex(chLetter);
+    if (nDrive < 0)
+        return nullptr;
+    if (!m_drives[nDrive]) {
+        if (!bCreate)
+            return nullptr;
+        m_drives[nDrive] = std::make_unique<Node>();
+    }
+    Node* node = m_drives[nDrive].get();
+    for (const std::string& c : components) {
+        Node* child = node->Child(c);
+        if (!child) {
+            if (!bCreate)
+                return nullptr;
+            node->children.push_back(std::make_unique<Node>());
+            child = node->children.back().get();
+            child->name = c;
+        }
+        node = child;
+    }
+    return node;
+}
+
+void CMemoryFileSystem::AddDirectory(const CString& path, BYTE attrib)
+{
+    if (const auto p = ParseDirectory(path))
+        Lookup(p->components, p->chLetter, true)->attrib = attrib;
+}
+
+void CMemoryFileSystem::AddFile(const CString& path, std::uint64_t size, WORD wTime, WORD wDate, BYTE attrib)
+{
+    if (const auto p = ParseDrivePath(path)) {
+        Node* node = Lookup(p->components, p->chLetter, true);
+        node->attrib = attrib;
+        node->size = size;
+        node->wTime = wTime;
+        node->wDate = wDate;
+        node->ino = ++m_nLastIno;
+    }
+}
+
+void CMemoryFileSystem::SetUnreadable(const CString& path)
+{
+    if (const auto p = ParseDirectory(path))
+        Lookup(p->components, p->chLetter, true)->bUnreadable = true;
+}
+
+bool CMemoryFileSystem::Remove(const CString& path)
+{
+    const auto p = ParseDrivePath(path);
+    if (!p)
+        return false;
+    std::vector<std::string> parent(p->components.begin(), p->components.end() - 1);
+    Node* dir = Lookup(parent, p->chLetter, false);
+    if (!dir)
+        return false;
+    const auto it = std::find_if(dir->children.begin(), dir->children.end(),
+                                 [&](const auto& c) { return c->name == p->components.back(); });
+    if (it == dir->children.end())
+        return false;
+    dir->children.erase(it);
+    return true;
+}
+
+int CMemoryFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecord& record)
+{
+    record.state.reset();
+    patterns.push_back(pattern);
+    if (onFindFirst)
+        onFindFirst(pattern);
+    const auto p = ParseDrivePattern(pattern);
+    Node* dir = p ? Lookup(p->components, p->chLetter, false) : nullptr;
+    if (!dir || !(dir->attrib & _A_SUBDIR) || dir->bUnreadable)
+        return -1;
+    auto state = std::make_unique<CMemoryFindState>();
+    if (!p->components.empty()) {
+        state->entries.push_back({CString("."), _A_SUBDIR, 0, 0, 0, 0});
+        state->entries.push_back({CString(".."), _A_SUBDIR, 0, 0, 0, 0});
+    }
+    for (const auto& c : dir->children) {
+        if ((c->attrib & (_A_HIDDEN | _A_SYSTEM | _A_VOLID)) || ((c->attrib & _A_SUBDIR) && !(attrib & _A_SUBDIR)))
+            continue;
+        state->entries.push_back({CString(c->name), c->attrib, c->size, c->wTime, c->wDate, c->ino});
+    }
+    record.state = std::move(state);
+    return FindNext(record);
+}
+
+int CMemoryFileSystem::FindNext(CFindRecord& record)
+{
+    auto* state = dynamic_cast<CMemoryFindState*>(record.state.get());
+    if (!state || state->next >= state->entries.size()) {
+        record.state.reset();
+        return -1;
+    }
+    const CMemoryEntry& e = state->entries[state->next++];
+    record.name = e.name;
+    record.attrib = e.attrib;
+    record.size = e.size;
+    record.wr_time = e.wTime;
+    record.wr_date = e.wDate;
+    record.id = CFileIdentity{0, e.ino, 0};
+    return 0;
+}
+
+int CMemoryFileSystem::Delete(const CString& path)
+{
+    const auto p = ParseDrivePath(path);
+    Node* node = p ? Lookup(p->components, p->chLetter, false) : nullptr;
+    if (!node || (node->attrib & (_A_SUBDIR | _A_RDONLY)))
+        return -1;
+    return Remove(path) ? 0 : -1;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// A file system held in memory, for tests: entries come back in the order they were added,
+// subdirectories yield "." and ".." first as the old find service did, directories can be
+// made unreadable, and a hook runs at each enumeration start.
+
+#include "FileSystem.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMemoryFileSystem : public CFileSystem {
+public:
+    CMemoryFileSystem();
+    ~CMemoryFileSystem() override;
+
+    // Paths are x:\dir\name; missing directories on the way are created.
+    void AddDirectory(const CString& path, BYTE attrib = _A_SUBDIR);
+    void AddFile(const CString& path, std::uint64_t size = 0, WORD wTime = 0, WORD wDate = 0, BYTE attrib = _A_ARCH);
+    void SetUnreadable(const CString& path);
+    // Removes a file or a whole directory; false when there is none.
+    bool Remove(const CString& path);
+    // Called with each pattern that FindFirst is given, before it is read.
+    std::function<void(const CString& pattern)> onFindFirst;
+    // The patterns FindFirst was given, in order.
+    std::vector<CString> patterns;
+
+    int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override;
+    int FindNext(CFindRecord& record) override;
+    int Delete(const CString& path) override;
+
+private:
+    struct Node;
+    Node* Lookup(const std::vector<std::string>& components, char chLetter, bool bCreate);
+    std::unique_ptr<Node> m_drives[26];
+    std::uint64_t m_nLastIno = 0;
+};

@@ -1,0 +1,88 @@
+#include "QtHost.h"
+
+#include "CWnd.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+UINT AfxVirtualKeyFromQt(int nQtKey)
+{
+    if ((nQtKey >= Qt::Key_A && nQtKey <= Qt::Key_Z) || (nQtKey >= Qt::Key_0 && nQtKey <= Qt::Key_9))
+        return static_cast<UINT>(nQtKey);
+    if (nQtKey >= Qt::Key_F1 && nQtKey <= Qt::Key_F24)
+        return VK_F1 + static_cast<UINT>(nQtKey - Qt::Key_F1);
+    switch (nQtKey) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return ' ';
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
+    }
+}
+
+LPARAM AfxKeyModifiers(Qt::KeyboardModifiers modifiers)
+{
+    LPARAM l = 0;
+    if (modifiers & Qt::ControlModifier)
+        l |= KF_CONTROL;
+    if (modifiers & Qt::ShiftModifier)
+        l |= KF_SHIFT;
+    if (modifiers & Qt::AltModifier)
+        l |= KF_ALT;
+    return l;
+}
+
+namespace {
+
+void PostKey(CWnd* pWnd, QKeyEvent* e)
+{
+    const UINT vk = AfxVirtualKeyFromQt(e->key());
+    if (vk == 0)
+        return;
+    ::PostMessage(pWnd->GetSafeHwnd(), WM_KEYDOWN, vk, 1 | AfxKeyModifiers(e->modifiers()));
+}
+
+} // namespace
+
+CQtCanvas::CQtCanvas(CWnd* pWnd, QWidget* pParent) : QWidget(pParent), m_pWnd(pWnd)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAutoFillBackground(true);
+}
+
+void CQtCanvas::paintEvent(QPaintEvent*) { m_pWnd->OnPaint(); }
+
+void CQtCanvas::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPoint p = e->position().toPoint();
+    ::PostMessage(m_pWnd->GetSafeHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM32(p.x(), p.y()));
+}
+
+void CQtCanvas::keyPressEvent(QKeyEvent* e) { PostKey(m_pWnd, e); }
+
+void CQtCanvas::resizeEvent(QResizeEvent*) { m_pWnd->OnSize(); }
+
+CQtFrame::CQtFrame(CWnd* pWnd) : m_pWnd(pWnd) {}
+
+void CQtFrame::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    ::PostMessage(m_pWnd->GetSafeHwnd(), WM_CLOSE);
+}
+
+void CQtFrame::keyPressEvent(QKeyEvent* e) { PostKey(m_pWnd, e); }

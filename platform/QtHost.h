@@ -1,0 +1,42 @@
+#pragma once
+// Platform-internal: the Qt widgets under our windows. Each turns native input into messages
+// posted to our queue; paint is the one thing delivered directly.
+
+#include "Message.h"
+
+#include <QMainWindow>
+#include <QWidget>
+
+class CWnd;
+
+// Translates a Qt key to a virtual-key code, 0 when it has none.
+UINT AfxVirtualKeyFromQt(int nQtKey);
+LPARAM AfxKeyModifiers(Qt::KeyboardModifiers modifiers);
+
+// The drawing surface of a view: paints through the window, posts mouse and keys.
+class CQtCanvas : public QWidget {
+public:
+    CQtCanvas(CWnd* pWnd, QWidget* pParent);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    CWnd* m_pWnd;
+};
+
+// The main window: its close box posts WM_CLOSE instead of closing.
+class CQtFrame : public QMainWindow {
+public:
+    explicit CQtFrame(CWnd* pWnd);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    CWnd* m_pWnd;
+};

@@ -1,0 +1,117 @@
+#include "AfxIds.h"
+#include "Ansi.h"
+#include "CCmdUI.h"
+#include "CStatusBar.h"
+#include "CWinApp.h"
+#include "FileSystem.h"
+#include "Message.h"
+#include "TwinlistDoc.h"
+#include "TwinlistView.h"
+
+namespace {
+
+// The part of strDrives from nPos up to, not including, the next "\n"; empty at or past the end.
+CString DrivePiece(const CString& strDrives, int nPos)
+{
+    if (nPos >= strDrives.GetLength())
+        return {};
+    const CString rest = strDrives.Mid(nPos);
+    const int nNewline = rest.Find('\n');
+    return nNewline < 0 ? rest : rest.Left(nNewline);
+}
+
+// Hands at most one waiting message to its window.
+void PumpOneMessage()
+{
+    MSG msg;
+    if (::PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+}
+
+void ShowText(CStatusBar* pStatusBar, const CString& text)
+{
+    if (pStatusBar)
+        pStatusBar->SetPaneText(0, text, TRUE);
+}
+
+} // namespace
+
+void CTwinlistView::OnSearch()
+{
+    CTwinlistDoc* pDoc = GetDocument();
+    CWinApp* pApp = AfxGetApp();
+    auto* pStatusBar = pApp && pApp->m_pMainWnd
+                           ? dynamic_cast<CStatusBar*>(pApp->m_pMainWnd->GetDescendantWindow(AFX_IDW_STATUS_BAR))
+                           : nullptr;
+
+    pDoc->EmptyLists();
+    pDoc->m_nMarked = 0;
+
+    BOOL bResult = TRUE;
+    pDoc->m_bSearching = TRUE;
+    BeginWaitCursor();
+    // Idle processing does not run while the search holds the thread: refresh the bars now.
+    if (pApp)
+        pApp->OnIdle(0);
+
+    int nPos = 0;
+    CString strPiece = DrivePiece(pDoc->m_strDrives, nPos);
+    while (!strPiece.IsEmpty() && bResult) {
+        nPos += strPiece.GetLength() + 1;
+        strPiece += ":\\*.*";
+        bResult = SearchDirectory(strPiece, pDoc, pStatusBar);
+        strPiece = DrivePiece(pDoc->m_strDrives, nPos); // the drive dialog may run meanwhile
+    }
+
+    EndWaitCursor();
+    pDoc->m_bSearching = FALSE;
+
+    CString strResult;
+    if (bResult)
+        strResult.Format("%d found out of %d scanned", pDoc->m_duplicates.GetCount(), pDoc->m_catalogue.GetCount());
+    else
+        strResult = "Scan terminated early";
+    ShowText(pStatusBar, strResult);
+    Invalidate(TRUE);
+}
+
+BOOL CTwinlistView::SearchDirectory(CString strPattern, CTwinlistDoc* pDoc, CStatusBar* pStatusBar)
+{
+    // File-system calls, stored directories and child patterns keep the exact bytes the file
+    // system gave: on Linux a lower-cased path names another file. Only the shown text is
+    // lower-cased.
+    CString strShown = strPattern;
+    AnsiLower(strShown);
+    const CString strStatus = "Searching " + strShown + "...";
+    const int nStar = strPattern.Find('*');
+    const CString strPrefix = nStar < 0 ? strPattern : strPattern.Left(nStar);
+
+    ShowText(pStatusBar, strStatus);
+    PumpOneMessage();
+
+    CFindRecord record;
+    int nFound = _dos_findfirst(strPattern, _A_SUBDIR, &record);
+    while (nFound == 0) {
+        if (lstrcmp(record.name, CString(".")) != 0 && lstrcmp(record.name, CString("..")) != 0) {
+            if (record.attrib & _A_SUBDIR) {
+                if (!SearchDirectory(strPrefix + record.name + "\\*.*", pDoc, pStatusBar)) {
+                    ShowText(pStatusBar, strStatus);
+                    PumpOneMessage();
+                    return FALSE;
+                }
+            } else {
+                pDoc->AddFile(record, strPrefix);
+            }
+            if (!pDoc->m_bSearching) {
+                ShowText(pStatusBar, CString("Search cancelled"));
+                return FALSE;
+            }
+        }
+        nFound = _dos_findnext(&record);
+    }
+    ShowText(pStatusBar, strStatus);
+    PumpOneMessage();
+    return TRUE;
+}

@@ -1,0 +1,54 @@
+#include "AppFixture.h"
+
+#include "AfxIds.h"
+#include "CCmdUI.h"
+#include "CDocTemplate.h"
+#include "CFrameWnd.h"
+
+CAppFixture::CAppFixture() : m_pApp(std::make_unique<CTwinlistApp>())
+{
+    m_pApp->m_pszAppName = "Twinlist";
+    m_pApp->InitInstance();
+}
+
+CAppFixture::~CAppFixture()
+{
+    // Nothing of one test may reach the next.
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+    }
+    m_pApp->ExitInstance();
+}
+
+CTwinlistDoc* CAppFixture::Doc() const { return View()->GetDocument(); }
+
+CTwinlistView* CAppFixture::View() const
+{
+    return static_cast<CTwinlistView*>(static_cast<CFrameWnd*>(m_pApp->m_pMainWnd)->GetActiveView());
+}
+
+CStatusBar* CAppFixture::StatusBar() const
+{
+    return dynamic_cast<CStatusBar*>(m_pApp->m_pMainWnd->GetDescendantWindow(AFX_IDW_STATUS_BAR));
+}
+
+std::string CAppFixture::Pane0() const { return std::string(StatusBar()->GetPaneText(0).View()); }
+
+void CAppFixture::PostCommand(UINT nID) const { m_pApp->m_pMainWnd->PostMessage(WM_COMMAND, nID); }
+
+void CAppFixture::Pump() const { m_pApp->PumpWaitingMessages(); }
+
+bool CAppFixture::IsEnabled(UINT nID) const
+{
+    CCmdUI ui(nID);
+    ui.DoUpdate(m_pApp->m_pMainWnd);
+    return ui.IsEnabled();
+}
+
+std::vector<std::string> CAppFixture::Names(const CFileEntryList& list)
+{
+    std::vector<std::string> names;
+    for (POSITION pos = list.GetHeadPosition(); pos;)
+        names.emplace_back(list.GetNext(pos)->m_strName.View());
+    return names;
+}

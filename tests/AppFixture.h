@@ -1,0 +1,36 @@
+#pragma once
+// The real program started headless: application object, main frame, status bar, view and
+// document, with helpers that drive it through the message queue.
+
+#include "CStatusBar.h"
+#include "TwinlistApp.h"
+#include "TwinlistDoc.h"
+#include "TwinlistView.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAppFixture {
+public:
+    CAppFixture();
+    ~CAppFixture();
+
+    CTwinlistDoc* Doc() const;
+    CTwinlistView* View() const;
+    CStatusBar* StatusBar() const;
+    std::string Pane0() const;
+
+    // Posts a command to the main window, as a menu item or a toolbar button would.
+    void PostCommand(UINT nID) const;
+    // Dispatches everything waiting, as the main loop would.
+    void Pump() const;
+    // Whether the route enables the command now.
+    bool IsEnabled(UINT nID) const;
+
+    // The names in a list, top to bottom.
+    static std::vector<std::string> Names(const CFileEntryList& list);
+
+private:
+    std::unique_ptr<CTwinlistApp> m_pApp;
+};

@@ -1,0 +1,154 @@
+// The host find and delete services on real temporary trees.
+
+#include "DosTime.h"
+#include "DriveMap.h"
+#include "PosixFileSystem.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FindService : public testing::Test {
+protected:
+    void SetUp() override { map.Set('c', CString(tree.Root().string())); }
+
+    // Every entry of one directory: name -> attribute.
+    std::map<std::string, int> List(const std::string& pattern)
+    {
+        std::map<std::string, int> out;
+        CFindRecord r;
+        for (int n = files.FindFirst(CString(pattern), _A_SUBDIR, r); n == 0; n = files.FindNext(r))
+            out[std::string(r.name.View())] = r.attrib;
+        return out;
+    }
+
+    CTempTree tree;
+    CDriveMap map;
+    CPosixFileSystem files{&map};
+};
+
+} // namespace
+
+TEST_F(FindService, ReturnsFilesAndDirectoriesOnly)
+{
+    tree.File("a.txt", "abc");
+    tree.Dir("Sub");
+    tree.File("ro.txt");
+    fs::permissions(tree.Path("ro.txt"), fs::perms::owner_read | fs::perms::group_read);
+    tree.File(".hidden");
+    tree.File(".hdir/inside");
+    fs::create_symlink("a.txt", tree.Path("link"));
+    fs::create_directory_symlink("Sub", tree.Path("dirlink"));
+    fs::create_symlink("loop", tree.Path("loop"));
+    ASSERT_EQ(mkfifo(tree.Path("pipe").c_str(), 0644), 0);
+    tree.File("back\\slash");
+    tree.Dir("st*ar");
+    tree.File("what?");
+
+    const std::map<std::string, int> expected = {{"a.txt", 0x20}, {"Sub", 0x10}, {"ro.txt", 0x21}};
+    EXPECT_EQ(List("c:\\*.*"), expected);
+}
+
+TEST_F(FindService, PatternsKeepTheirExactBytes)
+{
+    tree.File("MixedCase/File.TXT");
+    tree.File("mixedcase/other");
+    EXPECT_EQ(List("c:\\MixedCase\\*.*"), (std::map<std::string, int>{{"File.TXT", 0x20}}));
+    EXPECT_EQ(List("c:\\mixedcase\\*.*"), (std::map<std::string, int>{{"other", 0x20}}));
+    EXPECT_TRUE(List("c:\\MIXEDCASE\\*.*").empty());
+}
+
+TEST_F(FindService, UnreadableOrMissingDirectoriesAndBadPatternsFindNothing)
+{
+    tree.File("d/x");
+    fs::create_directory_symlink("d", tree.Path("via-link"));
+    for (const char* pattern : {"c:\\nothere\\*.*", "c:\\via-link\\*.*", "c:\\d\\x\\*.*", "q:\\*.*", "c:\\d\\..\\*.*",
+                                "c:\\d\\*.txt", "nonsense"}) {
+        CFindRecord r;
+        EXPECT_NE(files.FindFirst(CString(pattern), _A_SUBDIR, r), 0) << pattern;
+    }
+}
+
+TEST_F(FindService, SizesAndTimes)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    {
+        const int fd = open(tree.Path("big").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 5LL << 30), 0); // sparse: takes no space
+        close(fd);
+    }
+    tree.File("dated");
+    tree.File("old");
+    const auto setTime = [&](const char* name, time_t t) {
+        const timespec times[2] = {{t, 0}, {t, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, tree.Path(name).c_str(), times, 0), 0);
+    };
+    setTime("dated", 981173106); // 2001-02-03 04:05:06 UTC
+    setTime("old", 0);           // 1970: before what the words hold
+
+    std::map<std::string, CFindRecord> found;
+    CFindRecord r;
+    for (int n = files.FindFirst(CString("c:\\*.*"), _A_SUBDIR, r); n == 0; n = files.FindNext(r)) {
+        auto& copy = found[std::string(r.name.View())];
+        copy.size = r.size;
+        copy.wr_date = r.wr_date;
+        copy.wr_time = r.wr_time;
+        copy.id = r.id;
+    }
+    EXPECT_EQ(found["big"].size, 5ULL << 30);
+    EXPECT_EQ(found["dated"].wr_date, (21 << 9) | (2 << 5) | 3);
+    EXPECT_EQ(found["dated"].wr_time, (4 << 11) | (5 << 5) | 3);
+    EXPECT_EQ(found["old"].wr_date, (0 << 9) | (1 << 5) | 1);
+    EXPECT_EQ(found["old"].wr_time, 0);
+    struct stat st;
+    ASSERT_EQ(stat(tree.Path("dated").c_str(), &st), 0);
+    EXPECT_EQ(found["dated"].id.ino, st.st_ino);
+    EXPECT_EQ(found["dated"].id.dev, st.st_dev);
+
+    EXPECT_EQ(DosDateTimeFromTime(4354819200).wDate, (127 << 9) | (12 << 5) | 31); // 2108 clamps to 2107-12-31
+}
+
+TEST_F(FindService, DeleteRefusesWhatItMustNotTouch)
+{
+    tree.File("dir/ok.txt");
+    tree.File("dir/ro.txt");
+    fs::permissions(tree.Path("dir/ro.txt"), fs::perms::owner_read);
+    tree.File("real/kept.txt");
+    fs::create_directory_symlink("real", tree.Path("linked"));
+    tree.Dir("dir/sub");
+    struct Case {
+        const char* path;
+        int result;
+        const char* survivor; // a file that must still be there, or null
+    };
+    const Case cases[] = {
+        {"c:\\dir\\ro.txt", -1, "dir/ro.txt"},          // read-only, also for root
+        {"c:\\linked\\kept.txt", -1, "real/kept.txt"},  // a link on the way is never followed
+        {"c:\\dir\\missing", -1, nullptr},
+        {"c:\\dir\\sub", -1, "dir/sub"},                // not a file
+        {"c:\\DIR\\ok.txt", -1, "dir/ok.txt"},          // another case names another file
+        {"c:\\dir\\ok.txt", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.Delete(CString(c.path)), c.result) << c.path;
+        if (c.survivor) {
+            EXPECT_TRUE(fs::exists(tree.Path(c.survivor))) << c.path;
+        }
+    }
+    EXPECT_FALSE(fs::exists(tree.Path("dir/ok.txt")));
+}

@@ -1,0 +1,35 @@
+#include "TempTree.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <stdlib.h>
+
+CTempTree::CTempTree()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "twinlist-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_root = pattern;
+}
+
+CTempTree::~CTempTree()
+{
+    std::error_code ec;
+    // Read-only directories would keep their files: make everything writable first.
+    for (auto it = std::filesystem::recursive_directory_iterator(m_root, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_symlink(ec))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::remove_all(m_root, ec);
+}
+
+void CTempTree::File(const std::string& relative, const std::string& contents) const
+{
+    const auto path = Path(relative);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+void CTempTree::Dir(const std::string& relative) const { std::filesystem::create_directories(Path(relative)); }

@@ -1,0 +1,19 @@
+#include "TwinlistView.h"
+
+#include "TwinlistDoc.h"
+
+IMPLEMENT_DYNCREATE(CTwinlistView)
+
+BEGIN_MESSAGE_MAP(CTwinlistView, CScrollView)
+    ON_COMMAND(ID_FILE_SEARCH, OnSearch)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SEARCH, OnUpdateSearch)
+    ON_UPDATE_COMMAND_UI(ID_FILE_CANCELSEARCH, OnUpdateCancelSearch)
+    ON_COMMAND(ID_FILE_CANCELSEARCH, OnCancelSearch)
+    ON_WM_KEYDOWN()
+    ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+CTwinlistView::CTwinlistView() = default;
+CTwinlistView::~CTwinlistView() = default;
+
+CTwinlistDoc* CTwinlistView::GetDocument() const { return static_cast<CTwinlistDoc*>(m_pDocument); }

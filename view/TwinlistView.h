@@ -1,0 +1,48 @@
+#pragma once
+// The one view: draws the duplicate list and receives the program's commands. Its members live
+// in the folders of what they do: searching in scan/, painting and deleting in view/, the
+// drive dialog in dialogs/.
+
+#include "CDC.h"
+#include "CScrollView.h"
+#include "CString.h"
+
+class CStatusBar;
+class CTwinlistDoc;
+
+// The program's commands.
+constexpr UINT ID_FILE_SEARCH = 32768;
+constexpr UINT ID_FILE_DRIVES = 32769;
+constexpr UINT ID_FILE_CANCELSEARCH = 32770;
+constexpr UINT ID_FILE_DELETEFILES = 32771;
+
+class CTwinlistView : public CScrollView {
+    DECLARE_DYNCREATE(CTwinlistView)
+
+public:
+    CTwinlistView();
+    ~CTwinlistView() override;
+
+    CTwinlistDoc* GetDocument() const;
+
+    void OnInitialUpdate() override;
+    void OnDraw(CDC* pDC) override;
+    // A close while a search runs cancels the search, as Cancel Search does.
+    void OnCloseDuringCommand() override;
+
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnLButtonDown(UINT nFlags, CPoint point);
+
+    // Walks the directory of strPattern (x:\dir\*.*) and everything below it; FALSE when the
+    // search was cancelled inside it.
+    BOOL SearchDirectory(CString strPattern, CTwinlistDoc* pDoc, CStatusBar* pStatusBar);
+
+    void OnSearch();
+    void OnCancelSearch();
+    void OnUpdateSearch(CCmdUI* pCmdUI);
+    void OnUpdateCancelSearch(CCmdUI* pCmdUI);
+
+    TEXTMETRIC m_tm; // the font's metrics, measured by each paint of a non-empty list
+
+    DECLARE_MESSAGE_MAP()
+};

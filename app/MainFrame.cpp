@@ -1,6 +1,8 @@
 #include "MainFrame.h"
 
 #include "AfxIds.h"
+#include "Resource.h"
+#include "TwinlistView.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame)
 
@@ -10,6 +12,9 @@ END_MESSAGE_MAP()
 
 namespace {
 
+// Toolbar slots: Drives, gap, Search, Cancel Search, gap, Delete Files, gap, About.
+const UINT kButtons[] = {ID_FILE_DRIVES, ID_SEPARATOR, ID_FILE_SEARCH, ID_FILE_CANCELSEARCH,
+                         ID_SEPARATOR,   ID_FILE_DELETEFILES, ID_SEPARATOR, ID_APP_ABOUT};
 const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
 
 } // namespace
@@ -21,9 +26,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CFrameWnd::OnCreate(lpCreateStruct) == -1)
         return -1;
-    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM | CBRS_BORDER_TOP, AFX_IDW_STATUS_BAR))
+    if (!m_wndToolBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_BORDER_BOTTOM, AFX_IDW_TOOLBAR) ||
+        !m_wndToolBar.LoadBitmap(IDR_MAINFRAME) || !m_wndToolBar.SetButtons(kButtons, 8))
         return -1;
-    if (!m_wndStatusBar.SetIndicators(kIndicators, 4))
+    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM | CBRS_BORDER_TOP, AFX_IDW_STATUS_BAR) ||
+        !m_wndStatusBar.SetIndicators(kIndicators, 4))
         return -1;
     return 0;
 }

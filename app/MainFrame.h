@@ -1,8 +1,9 @@
 #pragma once
-// The main window: the list view between the bars.
+// The main window: toolbar, the list view, status bar.
 
 #include "CFrameWnd.h"
 #include "CStatusBar.h"
+#include "CToolBar.h"
 
 class CMainFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)
@@ -12,6 +13,7 @@ public:
     ~CMainFrame() override;
 
     CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
 
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
 

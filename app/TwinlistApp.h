@@ -9,6 +9,7 @@ public:
     ~CTwinlistApp() override;
 
     BOOL InitInstance() override;
+    void OnAppAbout();
 
     DECLARE_MESSAGE_MAP()
 };

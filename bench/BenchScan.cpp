@@ -30,6 +30,8 @@ public:
     }
     int FindNext(CFindRecord& record) override { return Count(m_inner.FindNext(record), record); }
     int Delete(const CString& path) override { return m_inner.Delete(path); }
+    std::vector<char> GetDrives() override { return m_inner.GetDrives(); }
+    CString GetVolumeLabel(char chLetter) override { return m_inner.GetVolumeLabel(chLetter); }
 
     long nDirectories = 0;
     long nFiles = 0;

@@ -1,14 +1,22 @@
 #include "CFrameWnd.h"
 
 #include "AfxIds.h"
+#include "CCmdUI.h"
 #include "CControlBar.h"
 #include "CDocument.h"
 #include "CStatusBar.h"
 #include "CView.h"
 #include "CWinApp.h"
+#include "KeyState.h"
 #include "QtHost.h"
+#include "Resources.h"
 #include "StringTable.h"
 
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -16,7 +24,92 @@
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateKeyIndicator)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 END_MESSAGE_MAP()
+
+namespace {
+
+// The enabling object of a menu item.
+class CMenuCmdUI : public CCmdUI {
+public:
+    CMenuCmdUI(UINT nID, QAction* pAction) : CCmdUI(nID), m_pAction(pAction) {}
+    void Enable(BOOL bOn) override
+    {
+        CCmdUI::Enable(bOn);
+        m_pAction->setEnabled(bOn);
+    }
+
+private:
+    QAction* m_pAction;
+};
+
+} // namespace
+
+void CFrameWnd::LoadMenu(UINT nIDResource)
+{
+    const CMenuResource* pMenu = AfxFindMenu(nIDResource);
+    auto* pFrame = static_cast<CQtFrame*>(GetWidget());
+    if (!pMenu)
+        return;
+    for (const CMenuPopupResource& popup : pMenu->popups) {
+        QMenu* pPopup = pFrame->menuBar()->addMenu(QString::fromUtf8(popup.lpszText));
+        std::vector<std::pair<UINT, QAction*>> actions;
+        for (const CMenuItemResource& item : popup.items) {
+            if (item.nID == 0) {
+                pPopup->addSeparator();
+                continue;
+            }
+            // The text after the tab shows the shortcut; Qt draws it in the shortcut column.
+            QAction* pAction = pPopup->addAction(QString::fromUtf8(item.lpszText));
+            const UINT nID = item.nID;
+            QObject::connect(pAction, &QAction::triggered, pFrame, [this, nID] { PostMessage(WM_COMMAND, nID); });
+            QObject::connect(pAction, &QAction::hovered, pFrame,
+                             [this, nID] { SetMessageText(AfxLoadString(nID).SpanExcluding("\n")); });
+            actions.emplace_back(nID, pAction);
+        }
+        QObject::connect(pPopup, &QMenu::aboutToShow, pFrame, [this, actions] {
+            for (const auto& [nID, pAction] : actions) {
+                CMenuCmdUI ui(nID, pAction);
+                ui.DoUpdate(this);
+            }
+        });
+        QObject::connect(pPopup, &QMenu::aboutToHide, pFrame,
+                         [this] { SetMessageText(AfxLoadString(AFX_IDS_IDLEMESSAGE)); });
+    }
+}
+
+BOOL CFrameWnd::TranslateAccelerator(const MSG* pMsg)
+{
+    if (!m_pAccelerators || pMsg->message != WM_KEYDOWN)
+        return FALSE;
+    BYTE fHeld = 0;
+    if (pMsg->lParam & KF_CONTROL)
+        fHeld |= FCONTROL;
+    if (pMsg->lParam & KF_SHIFT)
+        fHeld |= FSHIFT;
+    if (pMsg->lParam & KF_ALT)
+        fHeld |= FALT;
+    for (const ACCEL& a : m_pAccelerators->entries) {
+        if (a.key != pMsg->wParam || (a.fVirt & (FCONTROL | FSHIFT | FALT)) != fHeld)
+            continue;
+        CCmdUI ui(a.cmd);
+        ui.DoUpdate(this);
+        if (ui.IsEnabled())
+            SendMessage(WM_COMMAND, a.cmd);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* pCmdUI)
+{
+    const CLockKey key = pCmdUI->m_nID == ID_INDICATOR_CAPS  ? CLockKey::Caps
+                         : pCmdUI->m_nID == ID_INDICATOR_NUM ? CLockKey::Num
+                                                             : CLockKey::Scroll;
+    pCmdUI->Enable(AfxIsLockOn(key));
+}
 
 CFrameWnd::CFrameWnd() = default;
 
@@ -37,6 +130,13 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)
     pFrame->setCentralWidget(pClient);
     pFrame->resize(800, 500);
     Attach(pFrame, nullptr, 0);
+    LoadMenu(nIDResource);
+    m_pAccelerators = AfxFindAccelerators(nIDResource);
+    if (const CImageResource* pIcon = AfxFindIcon(nIDResource)) {
+        QPixmap pixmap;
+        pixmap.loadFromData(pIcon->bytes.data(), static_cast<uint>(pIcon->bytes.size()));
+        pFrame->setWindowIcon(QIcon(pixmap));
+    }
     m_pContext = pContext;
     CREATESTRUCT cs{nullptr};
     const LRESULT nResult = SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));

@@ -35,6 +35,9 @@ public:
 
     // Route: the view (and its document), the frame, then the application.
     BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) override;
+    // Shortcut keys: the first accelerator entry that matches a key sends its command, when the
+    // command is enabled; a matched key goes no further either way. TRUE when it matched.
+    BOOL TranslateAccelerator(const MSG* pMsg);
     // Refreshes every control bar from the enabling handlers.
     void OnIdleUpdateCmdUI();
     // Text into the status bar's message pane, when there is a status bar.
@@ -53,13 +56,18 @@ protected:
     // Closing while a command runs (a pump dispatched the close) cancels that command through the
     // view and closes once it has returned; otherwise the window goes and the program ends.
     void OnClose();
+    // The indicator panes show their text while their lock is on.
+    void OnUpdateKeyIndicator(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()
 
     UINT m_nIDResource = 0;
 
 private:
+    void LoadMenu(UINT nIDResource);
+
     CCreateContext* m_pContext = nullptr;
+    const struct CAcceleratorResource* m_pAccelerators = nullptr;
     std::unique_ptr<CView> m_pView;
     std::vector<CControlBar*> m_controlBars;
     QVBoxLayout* m_pLayout = nullptr;

@@ -4,7 +4,9 @@
 #include "CDocTemplate.h"
 #include "CFrameWnd.h"
 #include "CView.h"
+#include "FileDialog.h"
 #include "MessageBox.h"
+#include "ProfileFile.h"
 #include "StringTable.h"
 
 #include <QApplication>
@@ -14,7 +16,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -41,6 +45,71 @@ BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
     ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
+void CWinApp::OnFileOpen()
+{
+    CString path;
+    if (!AfxGetOpenFileName(path))
+        return;
+    CSingleDocTemplate* pTemplate = GetDocTemplate();
+    if (pTemplate && pTemplate->OpenDocumentFile(path.GetString()))
+        AddToRecentFileList(path.GetString());
+}
+
+void CWinApp::AddToRecentFileList(const char* lpszPathName)
+{
+    const CString path(lpszPathName);
+    std::erase(m_recentFiles, path);
+    m_recentFiles.insert(m_recentFiles.begin(), path);
+    if (m_recentFiles.size() > m_nMaxMRU)
+        m_recentFiles.resize(m_nMaxMRU);
+}
+
+void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
+{
+    m_nMaxMRU = nMaxMRU;
+    m_bProfileLoaded = true;
+    const CProfileFile profile(AfxProfilePath());
+    m_recentFiles.clear();
+    for (UINT i = 1; i <= nMaxMRU; ++i) {
+        const auto value = profile.Get("Recent File List", "File" + std::to_string(i));
+        if (!value || value->empty())
+            break;
+        m_recentFiles.emplace_back(*value);
+    }
+    const auto pages = profile.Get("Settings", "PreviewPages");
+    m_nNumPreviewPages = pages ? std::atoi(pages->c_str()) : 0;
+}
+
+void CWinApp::SaveStdProfileSettings()
+{
+    // Nothing is written unless there is something to keep: no recent file, no key.
+    if (!m_bProfileLoaded || (m_recentFiles.empty() && m_nNumPreviewPages == 0))
+        return;
+    CProfileFile profile(AfxProfilePath());
+    for (std::size_t i = 0; i < m_recentFiles.size(); ++i)
+        profile.Set("Recent File List", "File" + std::to_string(i + 1), std::string(m_recentFiles[i].View()));
+    if (m_nNumPreviewPages != 0)
+        profile.Set("Settings", "PreviewPages", std::to_string(m_nNumPreviewPages));
+    profile.Save();
+}
+
+void CWinApp::OnHelp()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path help = exe.parent_path() / (exe.filename().string() + ".HLP");
+    if (ec || !std::filesystem::exists(help)) {
+        AfxMessageBox(CString("Cannot find the help file ") + help.string().c_str() + ".", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    AfxMessageBox(CString("The help file ") + help.string().c_str() + " is in a format this system cannot show.",
+                  MB_OK | MB_ICONINFORMATION);
+}
+
+void CWinApp::OnHelpIndex() { OnHelp(); }
+void CWinApp::OnHelpUsing() { OnHelp(); }
+void CWinApp::OnContextHelp() { OnHelp(); }
+
 void CWinApp::AddDocTemplate(std::unique_ptr<CSingleDocTemplate> pTemplate) { m_templates.push_back(std::move(pTemplate)); }
 
 void CWinApp::OnFileNew()
@@ -55,7 +124,15 @@ void CWinApp::OnAppExit()
         m_pMainWnd->SendMessage(WM_CLOSE);
 }
 
-BOOL CWinApp::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWinApp::PreTranslateMessage(MSG* pMsg)
+{
+    // Shortcuts belong to the main window: keys for it or for a window inside it.
+    auto* pFrame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+    for (CWnd* pWnd = CWnd::FromHandle(pMsg->hwnd); pFrame && pWnd; pWnd = pWnd->GetParent())
+        if (pWnd == pFrame)
+            return pFrame->TranslateAccelerator(pMsg);
+    return FALSE;
+}
 
 BOOL CWinApp::OnIdle(long)
 {
@@ -125,6 +202,7 @@ int CWinApp::Run()
 
 int CWinApp::ExitInstance()
 {
+    SaveStdProfileSettings();
     // Windows go while Qt is still there.
     m_templates.clear();
     m_pMainWnd = nullptr;

@@ -36,7 +36,20 @@ public:
     void AddDocTemplate(std::unique_ptr<CSingleDocTemplate> pTemplate);
     CSingleDocTemplate* GetDocTemplate() const { return m_templates.empty() ? nullptr : m_templates.front().get(); }
     void OnFileNew();
+    void OnFileOpen();
     void OnAppExit();
+    // The help commands look for the help file named after the executable, with ".HLP".
+    void OnHelp();
+    void OnHelpIndex();
+    void OnHelpUsing();
+    void OnContextHelp();
+
+    // The profile settings: up to nMaxMRU recent files and "PreviewPages", read from the
+    // profile file; written back on the way out.
+    void LoadStdProfileSettings(UINT nMaxMRU = 4);
+    void SaveStdProfileSettings();
+    void AddToRecentFileList(const char* lpszPathName);
+    const std::vector<CString>& GetRecentFiles() const { return m_recentFiles; }
 
     // A close (WM_CLOSE) or quit (WM_QUIT) that arrived while a handler runs: the view cancels
     // what it runs, and the main loop repeats the request once the handler has returned.
@@ -65,6 +78,10 @@ private:
     COLORREF m_clrDlgBk = RGB(192, 192, 192);
     COLORREF m_clrDlgText = RGB(0, 0, 0);
     bool m_bDialogColors = false;
+    std::vector<CString> m_recentFiles;
+    UINT m_nMaxMRU = 0;
+    int m_nNumPreviewPages = 0;
+    bool m_bProfileLoaded = false;
 };
 
 // The one application object.

@@ -1,5 +1,7 @@
 #include "CWnd.h"
 
+#include "CDialog.h"
+
 #include <QWidget>
 
 #include <algorithm>
@@ -156,4 +158,14 @@ void CWnd::DestroyWindow()
 {
     if (m_pWidget)
         m_pWidget->hide();
+}
+
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
+{
+    auto* pDialog = dynamic_cast<CDialog*>(pParent);
+    QWidget* pWidget = pDialog ? pDialog->GetControlWidget(static_cast<int>(nID)) : nullptr;
+    if (!pWidget)
+        return FALSE;
+    Attach(pWidget, pParent, nID);
+    return TRUE;
 }

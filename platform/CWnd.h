@@ -45,6 +45,9 @@ public:
     virtual void OnPaint() {}
     virtual void OnSize() {}
 
+    // Takes over the control nID of a dialog (platform use: DDX_Control).
+    BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
+
     // The Qt widget underneath (platform use only).
     QWidget* GetWidget() const { return m_pWidget; }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Attribute bits of a find record.
 constexpr BYTE _A_RDONLY = 0x01;
@@ -51,6 +52,10 @@ public:
     virtual int FindNext(CFindRecord& record) = 0;
     // Deletes the file at path (X:\dir\name); 0 on success, -1 on any failure.
     virtual int Delete(const CString& path) = 0;
+    // The drive letters there are, lower case, in letter order.
+    virtual std::vector<char> GetDrives() = 0;
+    // The label of a drive's file system; empty when it has none or cannot be read.
+    virtual CString GetVolumeLabel(char chLetter) = 0;
 };
 
 // The file system in use: the host's, unless a test has installed another.

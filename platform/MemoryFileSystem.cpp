@@ -170,3 +170,26 @@ int CMemoryFileSystem::Delete(const CString& path)
         return -1;
     return Remove(path) ? 0 : -1;
 }
+
+std::vector<char> CMemoryFileSystem::GetDrives()
+{
+    std::vector<char> letters;
+    for (int i = 0; i < 26; ++i)
+        if (m_drives[i])
+            letters.push_back(static_cast<char>('a' + i));
+    return letters;
+}
+
+void CMemoryFileSystem::SetVolumeLabel(char chLetter, const CString& label)
+{
+    if (const int n = LetterIndex(chLetter); n >= 0)
+        m_labels[n] = label;
+}
+
+CString CMemoryFileSystem::GetVolumeLabel(char chLetter)
+{
+    const int n = LetterIndex(chLetter);
+    if (n < 0 || !m_drives[n] || m_drives[n]->bUnreadable)
+        return {};
+    return m_labels[n];
+}

@@ -29,10 +29,15 @@ public:
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override;
     int FindNext(CFindRecord& record) override;
     int Delete(const CString& path) override;
+    std::vector<char> GetDrives() override;
+    CString GetVolumeLabel(char chLetter) override;
+    // A drive's label; an unreadable root gives none.
+    void SetVolumeLabel(char chLetter, const CString& label);
 
 private:
     struct Node;
     Node* Lookup(const std::vector<std::string>& components, char chLetter, bool bCreate);
     std::unique_ptr<Node> m_drives[26];
     std::uint64_t m_nLastIno = 0;
+    CString m_labels[26];
 };

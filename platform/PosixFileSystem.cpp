@@ -9,8 +9,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 
 struct CPosixFileSystem::CEntry {
     CString name;
@@ -236,4 +238,41 @@ int CPosixFileSystem::Delete(const CString& path)
     if (fstatat(dirFd.Get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))
         return -1;
     return unlinkat(dirFd.Get(), name, 0) == 0 ? 0 : -1;
+}
+
+std::vector<char> CPosixFileSystem::GetDrives() { return DriveMap().Letters(); }
+
+namespace {
+
+// udev writes special characters of a label as \xHH.
+std::string DecodeLabel(const std::string& name)
+{
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
+            out += static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+CString CPosixFileSystem::GetVolumeLabel(char chLetter)
+{
+    const CString* root = DriveMap().Root(chLetter);
+    struct stat rootStat;
+    if (!root || stat(root->GetString(), &rootStat) != 0)
+        return {};
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/disk/by-label", ec)) {
+        struct stat dev;
+        if (stat(e.path().c_str(), &dev) == 0 && S_ISBLK(dev.st_mode) && dev.st_rdev == rootStat.st_dev)
+            return CString(DecodeLabel(e.path().filename().string()));
+    }
+    return {};
 }

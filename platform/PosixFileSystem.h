@@ -17,6 +17,9 @@ public:
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override;
     int FindNext(CFindRecord& record) override;
     int Delete(const CString& path) override;
+    std::vector<char> GetDrives() override;
+    // The name under /dev/disk/by-label whose device holds the drive's directory.
+    CString GetVolumeLabel(char chLetter) override;
 
     struct CEntry;
 

@@ -59,7 +59,8 @@ void PostKey(CWnd* pWnd, QKeyEvent* e)
 CQtCanvas::CQtCanvas(CWnd* pWnd, QWidget* pParent) : QWidget(pParent), m_pWnd(pWnd)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The window background a list is drawn on.
+    setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
 }
 

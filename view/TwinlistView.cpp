@@ -5,6 +5,7 @@
 IMPLEMENT_DYNCREATE(CTwinlistView)
 
 BEGIN_MESSAGE_MAP(CTwinlistView, CScrollView)
+    ON_COMMAND(ID_FILE_DRIVES, OnDrives)
     ON_COMMAND(ID_FILE_SEARCH, OnSearch)
     ON_UPDATE_COMMAND_UI(ID_FILE_SEARCH, OnUpdateSearch)
     ON_UPDATE_COMMAND_UI(ID_FILE_CANCELSEARCH, OnUpdateCancelSearch)
@@ -15,5 +16,3 @@ END_MESSAGE_MAP()
 
 CTwinlistView::CTwinlistView() = default;
 CTwinlistView::~CTwinlistView() = default;
-
-CTwinlistDoc* CTwinlistView::GetDocument() const { return static_cast<CTwinlistDoc*>(m_pDocument); }

@@ -6,9 +6,10 @@
 #include "CDC.h"
 #include "CScrollView.h"
 #include "CString.h"
+#include "TwinlistDoc.h"
 
 class CStatusBar;
-class CTwinlistDoc;
+
 
 // The program's commands.
 constexpr UINT ID_FILE_SEARCH = 32768;
@@ -23,7 +24,7 @@ public:
     CTwinlistView();
     ~CTwinlistView() override;
 
-    CTwinlistDoc* GetDocument() const;
+    CTwinlistDoc* GetDocument() const { return static_cast<CTwinlistDoc*>(m_pDocument); }
 
     void OnInitialUpdate() override;
     void OnDraw(CDC* pDC) override;
@@ -37,6 +38,7 @@ public:
     // search was cancelled inside it.
     BOOL SearchDirectory(CString strPattern, CTwinlistDoc* pDoc, CStatusBar* pStatusBar);
 
+    void OnDrives();
     void OnSearch();
     void OnCancelSearch();
     void OnUpdateSearch(CCmdUI* pCmdUI);

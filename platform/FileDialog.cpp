@@ -1,0 +1,36 @@
+#include "FileDialog.h"
+
+#include "CWinApp.h"
+#include "CWnd.h"
+
+#include <QFileDialog>
+
+namespace {
+
+CFileDialogResponder& Responder()
+{
+    static CFileDialogResponder responder;
+    return responder;
+}
+
+} // namespace
+
+CFileDialogResponderScope::CFileDialogResponderScope(CFileDialogResponder responder) : m_previous(std::move(Responder()))
+{
+    Responder() = std::move(responder);
+}
+
+CFileDialogResponderScope::~CFileDialogResponderScope() { Responder() = std::move(m_previous); }
+
+BOOL AfxGetOpenFileName(CString& rPath)
+{
+    if (Responder())
+        return Responder()(rPath);
+    CWinApp* pApp = AfxGetApp();
+    QWidget* pOwner = pApp && pApp->m_pMainWnd ? pApp->m_pMainWnd->GetWidget() : nullptr;
+    const QString path = QFileDialog::getOpenFileName(pOwner, QStringLiteral("Open"));
+    if (path.isEmpty())
+        return FALSE;
+    rPath = CString(path.toUtf8().toStdString());
+    return TRUE;
+}

@@ -25,6 +25,12 @@ struct CFileIdentity {
     bool operator==(const CFileIdentity&) const = default;
 };
 
+// What a file must still be for a deletion to go ahead.
+struct CFileExpectation {
+    CFileIdentity id;
+    std::uint64_t size = 0;
+};
+
 // Continuation state of one enumeration; each file system keeps its own kind inside the record.
 class CFindState {
 public:
@@ -50,8 +56,10 @@ public:
     virtual int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) = 0;
     // The next entry: 0, or non-zero at the end or on error (the state is then released).
     virtual int FindNext(CFindRecord& record) = 0;
-    // Deletes the file at path (X:\dir\name); 0 on success, -1 on any failure.
-    virtual int Delete(const CString& path) = 0;
+    // Deletes the file at path (X:\dir\name); 0 on success, -1 on any failure: not a regular
+    // file, read-only (also for root), missing, a link on the way, or, with pExpected, no longer
+    // the file that was found (another file, size or last write).
+    virtual int Delete(const CString& path, const CFileExpectation* pExpected = nullptr) = 0;
     // The drive letters there are, lower case, in letter order.
     virtual std::vector<char> GetDrives() = 0;
     // The label of a drive's file system; empty when it has none or cannot be read.

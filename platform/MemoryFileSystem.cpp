@@ -162,11 +162,13 @@ int CMemoryFileSystem::FindNext(CFindRecord& record)
     return 0;
 }
 
-int CMemoryFileSystem::Delete(const CString& path)
+int CMemoryFileSystem::Delete(const CString& path, const CFileExpectation* pExpected)
 {
     const auto p = ParseDrivePath(path);
     Node* node = p ? Lookup(p->components, p->chLetter, false) : nullptr;
     if (!node || (node->attrib & (_A_SUBDIR | _A_RDONLY)))
+        return -1;
+    if (pExpected && (pExpected->id.ino != node->ino || pExpected->size != node->size))
         return -1;
     return Remove(path) ? 0 : -1;
 }

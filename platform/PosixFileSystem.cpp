@@ -216,7 +216,7 @@ int CPosixFileSystem::FindNext(CFindRecord& record)
     return 0;
 }
 
-int CPosixFileSystem::Delete(const CString& path)
+int CPosixFileSystem::Delete(const CString& path, const CFileExpectation* pExpected)
 {
     const auto parsed = ParseDrivePath(path);
     const CString* root = parsed ? DriveMap().Root(parsed->chLetter) : nullptr;
@@ -234,9 +234,16 @@ int CPosixFileSystem::Delete(const CString& path)
         dirFd.Reset(child);
     }
     const char* name = parsed->components.back().c_str();
-    struct stat st;
-    if (fstatat(dirFd.Get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))
+    struct statx stx;
+    if (statx(dirFd.Get(), name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME, &stx) != 0 ||
+        !S_ISREG(stx.stx_mode) || !(stx.stx_mode & S_IWUSR))
         return -1;
+    if (pExpected) {
+        const CFileIdentity now{Dev(stx), stx.stx_ino,
+                                static_cast<std::int64_t>(stx.stx_mtime.tv_sec) * 1000000000 + stx.stx_mtime.tv_nsec};
+        if (!(now == pExpected->id) || stx.stx_size != pExpected->size)
+            return -1; // edited or replaced since it was found
+    }
     return unlinkat(dirFd.Get(), name, 0) == 0 ? 0 : -1;
 }
 

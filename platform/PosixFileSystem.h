@@ -16,7 +16,7 @@ public:
 
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override;
     int FindNext(CFindRecord& record) override;
-    int Delete(const CString& path) override;
+    int Delete(const CString& path, const CFileExpectation* pExpected = nullptr) override;
     std::vector<char> GetDrives() override;
     // The name under /dev/disk/by-label whose device holds the drive's directory.
     CString GetVolumeLabel(char chLetter) override;

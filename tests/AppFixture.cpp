@@ -9,6 +9,7 @@ CAppFixture::CAppFixture() : m_pApp(std::make_unique<CTwinlistApp>())
 {
     m_pApp->m_pszAppName = "Twinlist";
     m_pApp->InitInstance();
+    AfxProcessNativeEvents(); // the window is shown and exposed
 }
 
 CAppFixture::~CAppFixture()

@@ -43,6 +43,8 @@ public:
     void OnCancelSearch();
     void OnUpdateSearch(CCmdUI* pCmdUI);
     void OnUpdateCancelSearch(CCmdUI* pCmdUI);
+    void OnDeleteFiles();
+    void OnUpdateDeleteFiles(CCmdUI* pCmdUI);
 
     TEXTMETRIC m_tm; // the font's metrics, measured by each paint of a non-empty list
 

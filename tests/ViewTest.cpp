@@ -1,0 +1,191 @@
+// The duplicate list view: what a paint draws, scrolling by keys, highlighting by clicks.
+
+#include "AppFixture.h"
+#include "CDC.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Recorder : public CDC::CRecorder {
+public:
+    Recorder() { CDC::SetRecorder(this); }
+    ~Recorder() override { CDC::SetRecorder(nullptr); }
+    void OnText(const CDC::CTextRecord& r) override { texts.push_back(r); }
+    std::vector<CDC::CTextRecord> texts;
+};
+
+class View : public testing::Test {
+protected:
+    // Puts n entries into the duplicate list directly: names n0000, n0001, ...
+    void Fill(int n, std::uint64_t size = 0, WORD wTime = 0, WORD wDate = 0)
+    {
+        char name[16];
+        for (int i = n; i-- > 0;) {
+            std::snprintf(name, sizeof name, "n%04d", i);
+            app.Doc()->m_duplicates.AddHead(
+                std::make_unique<CFileEntry>(CString(name), wTime, wDate, size, CString("C:\\Dir\\"), 0));
+        }
+    }
+    std::vector<CDC::CTextRecord> Paint()
+    {
+        Recorder r;
+        app.View()->UpdateWindow();
+        return r.texts;
+    }
+    void Key(UINT vk)
+    {
+        app.View()->PostMessage(WM_KEYDOWN, vk, 1);
+        app.Pump();
+    }
+    void Click(int y)
+    {
+        app.View()->PostMessage(WM_LBUTTONDOWN, 0, MAKELPARAM32(5, y));
+        app.Pump();
+    }
+    int ScrollY() const { return app.View()->GetScrollPosition().y; }
+    int LineHeight() const { return app.View()->m_tm.tmHeight; }
+
+    CAppFixture app;
+};
+
+} // namespace
+
+TEST_F(View, ColumnFormats)
+{
+    struct Case {
+        std::uint64_t size;
+        WORD wTime;
+        WORD wDate;
+        const char* written;
+        const char* kb;
+    };
+    const Case cases[] = {
+        {0, 0, 0, "1980.00.00  00:00", "  0.000KB"},
+        {1, 59 << 5, (1 << 9) | (2 << 5) | 3, "1981.02.03  00:59", "  0.001KB"},
+        {64, (23 << 11) | (7 << 5), 0, "1980.00.00  23:07", "  0.063KB"}, // halves round up
+        {1048576, 0, 0, "1980.00.00  00:00", "1024.000KB"},
+        {2147483648ULL, 0, 0, "1980.00.00  00:00", "2097152.000KB"},
+        {5368709120ULL, 0, 0, "1980.00.00  00:00", "5242880.000KB"}, // over 4 GiB keeps its size
+    };
+    for (const Case& c : cases) {
+        app.Doc()->m_duplicates.DeleteAll();
+        Fill(1, c.size, c.wTime, c.wDate);
+        const auto texts = Paint();
+        ASSERT_EQ(texts.size(), 4u);
+        EXPECT_EQ(texts[0].text, "N0000");
+        EXPECT_EQ(texts[1].text, c.written);
+        EXPECT_EQ(texts[2].text, c.kb);
+        EXPECT_EQ(texts[3].text, "c:\\dir\\"); // shown lower case, kept as found
+    }
+    EXPECT_EQ(app.Doc()->m_duplicates.GetAt(app.Doc()->m_duplicates.GetHeadPosition())->m_strDir, "C:\\Dir\\");
+}
+
+TEST_F(View, LayoutAndHighlight)
+{
+    Fill(3);
+    app.Doc()->m_duplicates.GetAt(app.Doc()->m_duplicates.FindIndex(1))->m_bMark = 0xFF;
+    const auto texts = Paint();
+    ASSERT_EQ(texts.size(), 12u);
+    const TEXTMETRIC& tm = app.View()->m_tm;
+    CClientDC dc(app.View());
+    for (int line = 0; line < 3; ++line) {
+        const auto* t = &texts[line * 4];
+        for (int col = 0; col < 4; ++col)
+            EXPECT_EQ(t[col].y, line * tm.tmHeight);
+        EXPECT_EQ(t[0].x, 0);
+        EXPECT_EQ(t[1].x, 20 * tm.tmAveCharWidth);
+        EXPECT_EQ(t[2].x + dc.GetTextExtent(t[2].text).cx, 49 * tm.tmAveCharWidth);
+        EXPECT_EQ(t[3].x, 50 * tm.tmAveCharWidth);
+        const bool bHighlighted = line == 1;
+        for (int col = 0; col < 4; ++col) {
+            EXPECT_EQ(t[col].nBkMode, OPAQUE);
+            EXPECT_EQ(t[col].crText, bHighlighted ? RGB(255, 255, 255) : RGB(0, 0, 0));
+            EXPECT_EQ(t[col].crBk, bHighlighted ? RGB(0, 0, 0) : RGB(255, 255, 255));
+        }
+    }
+    EXPECT_EQ(app.Doc()->m_sizeDoc, (CSize{0, 4 * tm.tmHeight}));
+}
+
+TEST_F(View, ScrollingKeys)
+{
+    Fill(200);
+    Paint();
+    const int h = LineHeight();
+    ASSERT_GT(h, 0);
+    CRect rc;
+    app.View()->GetClientRect(&rc);
+    const int nLimit = 201 * h - rc.Height(); // n entries scroll over n + 1 lines
+    struct Step {
+        UINT vk;
+        int y;
+    };
+    const Step steps[] = {
+        {VK_UP, 0},                       // at the top nothing changes
+        {VK_DOWN, h},   {VK_DOWN, 2 * h}, {VK_HOME, 0},
+        {VK_END, nLimit}, {VK_DOWN, nLimit}, // at the end nothing changes
+        {VK_UP, nLimit - h},
+        {VK_LEFT, nLimit - h}, {VK_RIGHT, nLimit - h},
+        {VK_PRIOR, nLimit - h - rc.Height()}, {VK_NEXT, nLimit - h}, {VK_NEXT, nLimit},
+    };
+    for (const Step& s : steps) {
+        Key(s.vk);
+        EXPECT_EQ(ScrollY(), s.y) << "key " << s.vk;
+    }
+    // Scrolled to the end, the last entry is drawn and an empty line below it.
+    const auto texts = Paint();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().y, 199 * h);
+}
+
+TEST_F(View, ClicksToggleTheLineUnderThePointer)
+{
+    Paint(); // an empty list measures nothing
+    Fill(100);
+    Click(5); // before any paint measured the font: nothing toggles
+    EXPECT_EQ(app.Doc()->m_nMarked, 0);
+    Paint();
+    const int h = LineHeight();
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Click(h / 2); // the first visible line is entry 2
+    auto& list = app.Doc()->m_duplicates;
+    EXPECT_EQ(list.GetAt(list.FindIndex(2))->m_bMark, 0xFF);
+    EXPECT_EQ(app.Doc()->m_nMarked, 1);
+    Click(h / 2);
+    EXPECT_EQ(list.GetAt(list.FindIndex(2))->m_bMark, 0);
+    EXPECT_EQ(app.Doc()->m_nMarked, 0);
+    Key(VK_END);
+    CRect rc;
+    app.View()->GetClientRect(&rc);
+    Click(rc.bottom - 1); // on the empty line below the last entry
+    EXPECT_EQ(app.Doc()->m_nMarked, 0);
+}
+
+TEST_F(View, EmptyListKeepsTheLastScrollRange)
+{
+    Fill(300);
+    Paint();
+    const CSize total = app.View()->GetTotalSize();
+    app.Doc()->m_duplicates.DeleteAll();
+    EXPECT_TRUE(Paint().empty());
+    EXPECT_EQ(app.View()->GetTotalSize(), total);
+}
+
+TEST_F(View, LongListsBeyondSixteenBits)
+{
+    Fill(5000);
+    Paint();
+    Key(VK_END);
+    const int h = LineHeight();
+    const auto texts = Paint();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().y, 4999 * h);
+    CRect rc;
+    app.View()->GetClientRect(&rc);
+    Click(rc.bottom - h - h / 2); // the last entry's line
+    EXPECT_EQ(app.Doc()->m_duplicates.GetAt(app.Doc()->m_duplicates.GetTailPosition())->m_bMark, 0xFF);
+}

@@ -14,6 +14,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -258,9 +260,18 @@ BOOL AfxCheckDisplay()
         const char* v = std::getenv(name);
         return v && *v;
     };
-    if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY"))
+    if (set("QT_QPA_PLATFORM") || set("WAYLAND_DISPLAY"))
         return TRUE;
-    std::fprintf(stderr, "twinlist: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+    if (!set("DISPLAY")) {
+        std::fprintf(stderr, "twinlist: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+        return FALSE;
+    }
+    // Qt would abort on a display it cannot open; say so plainly instead.
+    if (Display* pDisplay = XOpenDisplay(nullptr)) {
+        XCloseDisplay(pDisplay);
+        return TRUE;
+    }
+    std::fprintf(stderr, "twinlist: cannot open the display %s\n", std::getenv("DISPLAY"));
     return FALSE;
 }
 

@@ -1,0 +1,136 @@
+// The Select Drives dialog over the in-memory file system's drives and labels.
+
+#include "AppFixture.h"
+#include "CDialog.h"
+#include "CListBox.h"
+#include "DrivesDlg.h"
+#include "MemoryFileSystem.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class DrivesDialog : public testing::Test {
+protected:
+    // Runs Drives; act sees the filled dialog and ends it.
+    void Run(const std::function<void(CDrivesDlg&)>& act)
+    {
+        CDialog::CDriverScope driver([&](CDialog& d) { act(dynamic_cast<CDrivesDlg&>(d)); });
+        app.PostCommand(ID_FILE_DRIVES);
+        app.Pump();
+    }
+    static std::vector<std::string> Entries(const CDrivesDlg& d)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < d.m_listDrives.GetCount(); ++i) {
+            CString s;
+            d.m_listDrives.GetText(i, s);
+            out.emplace_back(s.View());
+        }
+        return out;
+    }
+    static std::vector<int> Selected(const CDrivesDlg& d)
+    {
+        std::vector<int> out(static_cast<std::size_t>(d.m_listDrives.GetSelCount()));
+        d.m_listDrives.GetSelItems(static_cast<int>(out.size()), out.data());
+        return out;
+    }
+    static void Press(CDrivesDlg& d, UINT nID) { d.PostMessage(WM_COMMAND, nID); }
+
+    CAppFixture app;
+    CMemoryFileSystem mem;
+    CFileSystemOverride use{mem};
+};
+
+} // namespace
+
+TEST_F(DrivesDialog, LabelsAsTheListShowsThem)
+{
+    mem.AddDirectory("a:\\");
+    mem.AddDirectory("c:\\");
+    mem.SetVolumeLabel('c', "DATA");
+    mem.AddDirectory("d:\\");
+    mem.SetVolumeLabel('d', "VOLUMELABEL"); // eleven characters: listed as VOLUMELA.BEL
+    mem.AddDirectory("e:\\");
+    mem.SetVolumeLabel('e', "A_MUCH_LONGER_LABEL");
+    mem.AddDirectory("f:\\");
+    mem.SetVolumeLabel('f', "UNREADAB");
+    mem.SetUnreadable("f:\\");
+    std::vector<std::string> entries;
+    Run([&](CDrivesDlg& d) {
+        entries = Entries(d);
+        Press(d, IDCANCEL);
+    });
+    EXPECT_EQ(entries, (std::vector<std::string>{"[-a-]", "[-c-]  DATA", "[-d-]  VOLUMELABEL",
+                                                 "[-e-]  A_MUCH_LONGER_LABEL", "[-f-]"}));
+    EXPECT_EQ(AfxLabelIn83Form("VOLUMELABEL"), "VOLUMELA.BEL");
+    EXPECT_EQ(AfxLabelIn83Form("DATA"), "DATA");
+}
+
+TEST_F(DrivesDialog, SelectionRoundTrip)
+{
+    for (const char* root : {"a:\\", "b:\\", "c:\\"})
+        mem.AddDirectory(root);
+    EXPECT_FALSE(app.IsEnabled(ID_FILE_SEARCH));
+
+    std::vector<int> shown;
+    Run([&](CDrivesDlg& d) {
+        shown = Selected(d); // nothing chosen yet
+        d.m_listDrives.SetSel(2);
+        d.m_listDrives.SetSel(0); // clicked in any order, stored in list order
+        Press(d, IDOK);
+    });
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(app.Doc()->m_strDrives, "a\nc\n");
+    EXPECT_TRUE(app.Doc()->m_bDrivesChosen);
+    EXPECT_TRUE(app.IsEnabled(ID_FILE_SEARCH));
+
+    // Cancel, Esc and the close box change nothing.
+    for (int way = 0; way < 3; ++way) {
+        Run([&](CDrivesDlg& d) {
+            shown = Selected(d);
+            d.m_listDrives.SetSel(1);
+            if (way == 0)
+                Press(d, IDCANCEL);
+            else if (way == 1)
+                QTest::keyClick(d.GetWidget(), Qt::Key_Escape);
+            else
+                d.GetWidget()->close();
+        });
+        EXPECT_EQ(shown, (std::vector<int>{0, 2}));
+        EXPECT_EQ(app.Doc()->m_strDrives, "a\nc\n");
+    }
+
+    // OK with nothing selected stores nothing and disables Search.
+    Run([&](CDrivesDlg& d) {
+        d.m_listDrives.SetSel(0, FALSE);
+        d.m_listDrives.SetSel(2, FALSE);
+        QTest::keyClick(d.GetWidget(), Qt::Key_Return); // the default button
+    });
+    EXPECT_EQ(app.Doc()->m_strDrives, "");
+    EXPECT_FALSE(app.Doc()->m_bDrivesChosen);
+    EXPECT_FALSE(app.IsEnabled(ID_FILE_SEARCH));
+}
+
+TEST_F(DrivesDialog, ALetterWhoseDriveIsGone)
+{
+    mem.AddDirectory("c:\\");
+    app.Doc()->m_strDrives = "z\n";
+    app.Doc()->m_bDrivesChosen = TRUE;
+    std::vector<int> shown{-1};
+    Run([&](CDrivesDlg& d) {
+        shown = Selected(d);
+        Press(d, IDCANCEL);
+    });
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(app.Doc()->m_strDrives, "z\n"); // kept after Cancel
+    Run([&](CDrivesDlg& d) { Press(d, IDOK); });
+    EXPECT_EQ(app.Doc()->m_strDrives, ""); // dropped at the next OK
+}

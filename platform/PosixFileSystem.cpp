@@ -11,17 +11,15 @@
 
 #include <cctype>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 
-struct CPosixFileSystem::CEntry {
-    CString name;
-    std::uint64_t size;
-    CFileIdentity id;
-    WORD wTime;
-    WORD wDate;
-    BYTE attrib;
-};
+using CEntry = CPosixFileSystem::CEntry;
 
 namespace {
 
@@ -48,11 +46,10 @@ private:
     int m_fd;
 };
 
-// A directory is read whole when its enumeration starts, so the walk of its subdirectories
-// needs no descriptor of it beyond the bounded chain.
+// The entries of one directory, read whole when its enumeration starts.
 class CPosixFindState : public CFindState {
 public:
-    std::vector<CPosixFileSystem::CEntry> entries;
+    std::vector<CEntry> entries;
     std::size_t next = 0;
 };
 
@@ -68,68 +65,297 @@ bool Unrepresentable(const char* name)
 
 std::uint64_t Dev(const struct statx& stx) { return makedev(stx.stx_dev_major, stx.stx_dev_minor); }
 
+// Where a directory is: its drive's root and the components below it.
+struct CDirectory {
+    std::string root;
+    std::vector<std::string> components;
+    std::string Key() const
+    {
+        std::string key = root;
+        for (const std::string& c : components)
+            key += "/" + c;
+        return key;
+    }
+};
+
 } // namespace
 
-CPosixFileSystem::CPosixFileSystem(const CDriveMap* pDriveMap) : m_pDriveMap(pDriveMap) {}
+// The directories from a drive's root down to the last one read stay open, so a subdirectory
+// opens with one lookup of its own name, and no link is ever followed on the way. The chain is
+// bounded: a deep tree never pins a descriptor per level.
+class CPosixFileSystem::CDirectoryChain {
+public:
+    ~CDirectoryChain() { Close(); }
 
-CPosixFileSystem::~CPosixFileSystem() { CloseChain(); }
+    // Reads a directory whole: regular files and directories of the drive's file system.
+    // FALSE when it cannot be opened.
+    bool Read(const CDirectory& dir, UINT attribMask, std::vector<CEntry>& out)
+    {
+        bool bOwned = false;
+        const int fd = Open(dir, bOwned);
+        if (fd < 0)
+            return false;
+        CFd owned(bOwned ? fd : -1);
+        // A directory kept open in the chain may have been read before.
+        if (lseek(fd, 0, SEEK_SET) != 0)
+            return false;
+        m_buffer.resize(64 * 1024);
+        CDosTimeConverter times;
+        for (;;) {
+            const ssize_t nRead = getdents64(fd, m_buffer.data(), m_buffer.size());
+            if (nRead <= 0)
+                break; // the end, or an error: what was read stands
+            for (ssize_t off = 0; off < nRead;) {
+                const auto* d = reinterpret_cast<const dirent64*>(m_buffer.data() + off);
+                off += d->d_reclen;
+                if (Unrepresentable(d->d_name))
+                    continue;
+                if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR)
+                    continue; // links, devices, pipes and sockets: no stat needed to skip them
+                struct statx stx;
+                if (statx(fd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                          STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME, &stx) != 0)
+                    continue;
+                BYTE bAttrib;
+                if (S_ISREG(stx.stx_mode)) {
+                    bAttrib = _A_ARCH;
+                } else if (S_ISDIR(stx.stx_mode)) {
+                    const bool bMountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+                                            (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+                    // Another file system's directories belong to their own drive.
+                    if (!(attribMask & _A_SUBDIR) || bMountRoot || Dev(stx) != m_nDev)
+                        continue;
+                    bAttrib = _A_SUBDIR;
+                } else {
+                    continue;
+                }
+                if (!(stx.stx_mode & S_IWUSR))
+                    bAttrib |= _A_RDONLY;
+                const CDosDateTime dt = times.Convert(static_cast<std::time_t>(stx.stx_mtime.tv_sec));
+                const std::int64_t mtimeNs =
+                    static_cast<std::int64_t>(stx.stx_mtime.tv_sec) * 1000000000 + stx.stx_mtime.tv_nsec;
+                out.push_back(CEntry{CString(d->d_name), stx.stx_size, CFileIdentity{Dev(stx), stx.stx_ino, mtimeNs},
+                                     dt.wTime, dt.wDate, bAttrib});
+            }
+        }
+        return true;
+    }
 
-void CPosixFileSystem::CloseChain()
-{
-    for (const CLink& link : m_chain)
-        close(link.fd);
-    m_chain.clear();
-    m_chainRoot.clear();
-}
+    void Close()
+    {
+        for (const CLink& link : m_chain)
+            close(link.fd);
+        m_chain.clear();
+        m_root.clear();
+    }
 
-int CPosixFileSystem::OpenDirectory(const CString& root, const std::vector<std::string>& components, bool& bOwned)
-{
-    bOwned = false;
-    std::size_t nLength = static_cast<std::size_t>(root.GetLength());
-    for (const std::string& c : components)
-        nLength += c.size() + 1;
-    if (nLength >= PATH_MAX)
-        return -1; // past the path limit a directory counts as empty
+private:
+    // A descriptor of the directory, or -1. bOwned: the caller closes it (past the chain's bound).
+    int Open(const CDirectory& dir, bool& bOwned)
+    {
+        bOwned = false;
+        std::size_t nLength = dir.root.size();
+        for (const std::string& c : dir.components)
+            nLength += c.size() + 1;
+        if (nLength >= PATH_MAX)
+            return -1; // past the path limit a directory counts as empty
 
-    // A drive's walk starts afresh: a directory replaced since an earlier walk is opened anew.
-    if (m_chain.empty() || m_chainRoot != root.View() || components.empty()) {
-        CloseChain();
-        const int fd = open(root.GetString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct statx stx;
-        if (fd < 0 || statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &stx) != 0) {
-            if (fd >= 0)
+        // A drive's walk starts afresh: a directory replaced since an earlier walk is opened anew.
+        if (m_chain.empty() || m_root != dir.root || dir.components.empty()) {
+            Close();
+            const int fd = open(dir.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct statx stx;
+            if (fd < 0 || statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &stx) != 0) {
+                if (fd >= 0)
+                    close(fd);
+                return -1;
+            }
+            m_chain.push_back({std::string(), fd});
+            m_root = dir.root;
+            m_nDev = Dev(stx);
+        }
+        // Keep the part of the chain that leads towards the directory; open the rest from there.
+        std::size_t nKeep = 1;
+        while (nKeep < m_chain.size() && nKeep - 1 < dir.components.size() &&
+               m_chain[nKeep].name == dir.components[nKeep - 1])
+            ++nKeep;
+        while (m_chain.size() > nKeep) {
+            close(m_chain.back().fd);
+            m_chain.pop_back();
+        }
+        int fd = m_chain.back().fd;
+        for (std::size_t i = nKeep - 1; i < dir.components.size(); ++i) {
+            const int child = openat(fd, dir.components[i].c_str(), kOpenDirectory);
+            if (bOwned)
                 close(fd);
-            return -1;
+            if (child < 0)
+                return -1;
+            fd = child;
+            if (m_chain.size() < kChainLimit) {
+                m_chain.push_back({dir.components[i], child});
+                bOwned = false;
+            } else {
+                bOwned = true;
+            }
         }
-        m_chain.push_back({std::string(), fd});
-        m_chainRoot = root.View();
-        m_nChainDev = Dev(stx);
+        return fd;
     }
-    // Keep the part of the chain that leads towards the directory; open the rest from there.
-    std::size_t nKeep = 1;
-    while (nKeep < m_chain.size() && nKeep - 1 < components.size() && m_chain[nKeep].name == components[nKeep - 1])
-        ++nKeep;
-    while (m_chain.size() > nKeep) {
-        close(m_chain.back().fd);
-        m_chain.pop_back();
+
+    struct CLink {
+        std::string name;
+        int fd;
+    };
+    std::string m_root;
+    std::uint64_t m_nDev = 0;
+    std::vector<CLink> m_chain;
+    std::vector<char> m_buffer;
+};
+
+// Reads directories ahead of the walk on a second thread. It keeps the directories the walk
+// will ask for, in the order it will ask (a directory's subdirectories follow it, first one
+// first); the walk reads the next one itself while the second thread reads the one after.
+// What the find service returns, and its order, are the same either way.
+class CPosixFileSystem::CReadAhead {
+public:
+    CReadAhead() : m_thread([this](std::stop_token stop) { Run(stop); }) {}
+    ~CReadAhead()
+    {
+        m_thread.request_stop();
+        m_wake.notify_all();
     }
-    int fd = m_chain.back().fd;
-    for (std::size_t i = nKeep - 1; i < components.size(); ++i) {
-        const int child = openat(fd, components[i].c_str(), kOpenDirectory);
-        if (bOwned)
-            close(fd);
-        if (child < 0)
-            return -1;
-        fd = child;
-        if (m_chain.size() < kChainLimit) {
-            m_chain.push_back({components[i], child});
-            bOwned = false;
-        } else {
-            bOwned = true;
+
+    // The listing of dir: read ahead, or read now with the walk's own chain.
+    bool Take(const CDirectory& dir, UINT attribMask, CDirectoryChain& chain, std::vector<CEntry>& out)
+    {
+        const std::string key = dir.Key();
+        std::unique_lock lock(m_mutex);
+        if (dir.components.empty() || attribMask != m_nMask) {
+            // A new walk of a drive: whatever was planned or read for an earlier one goes.
+            ++m_nGeneration;
+            m_future.clear();
+            m_byKey.clear();
+            m_nReadyEntries = 0;
+            m_nMask = attribMask;
+        }
+        auto found = m_byKey.find(key);
+        if (found != m_byKey.end()) {
+            const auto it = found->second;
+            m_done.wait(lock, [&] { return it->state != CState::Reading; });
+            if (it->state == CState::Ready) {
+                out = std::move(it->entries);
+                const bool bRead = it->bRead;
+                m_nReadyEntries -= out.size();
+                m_byKey.erase(found);
+                m_future.erase(it);
+                m_wake.notify_all();
+                return bRead;
+            }
+            // Not read yet: the walk reads it; what follows it stays planned.
+            m_byKey.erase(found);
+            m_future.erase(it);
+        }
+        lock.unlock();
+        const bool bRead = chain.Read(dir, attribMask, out);
+        lock.lock();
+        Plan(m_future.begin(), dir, out);
+        return bRead;
+    }
+
+private:
+    enum class CState { Planned, Reading, Ready };
+    struct CItem {
+        CDirectory dir;
+        CState state = CState::Planned;
+        bool bRead = false;
+        std::vector<CEntry> entries;
+    };
+    using CFuture = std::list<CItem>;
+    // How far ahead the second thread may read.
+    static constexpr std::size_t kMaxReadyEntries = 1 << 16;
+
+    // The subdirectories of dir will be asked for next, before whatever stands at where.
+    void Plan(CFuture::iterator where, const CDirectory& dir, const std::vector<CEntry>& entries)
+    {
+        for (const CEntry& e : entries) {
+            if (!(e.attrib & _A_SUBDIR))
+                continue;
+            CItem item;
+            item.dir = dir;
+            item.dir.components.emplace_back(e.name.View());
+            const std::string key = item.dir.Key();
+            const auto it = m_future.insert(where, std::move(item));
+            m_byKey.insert_or_assign(key, it);
+        }
+        m_wake.notify_all();
+    }
+
+    // The second directory still to be read: the walk reads the first itself.
+    CFuture::iterator NextToRead()
+    {
+        if (m_nReadyEntries >= kMaxReadyEntries)
+            return m_future.end();
+        bool bSkipped = false;
+        for (auto it = m_future.begin(); it != m_future.end(); ++it) {
+            if (it->state != CState::Planned)
+                continue;
+            if (bSkipped)
+                return it;
+            bSkipped = true;
+        }
+        return m_future.end();
+    }
+
+    void Run(std::stop_token stop)
+    {
+        CDirectoryChain chain;
+        std::uint64_t nChainGeneration = 0;
+        std::unique_lock lock(m_mutex);
+        while (!stop.stop_requested()) {
+            CFuture::iterator it;
+            m_wake.wait(lock, stop, [&] { return (it = NextToRead()) != m_future.end(); });
+            if (stop.stop_requested())
+                break;
+            it->state = CState::Reading;
+            const CDirectory dir = it->dir;
+            const std::uint64_t nGeneration = m_nGeneration;
+            const UINT nMask = m_nMask;
+            lock.unlock();
+            // Directories kept open for an earlier walk may have been replaced since.
+            if (nGeneration != nChainGeneration) {
+                chain.Close();
+                nChainGeneration = nGeneration;
+            }
+            std::vector<CEntry> entries;
+            const bool bRead = chain.Read(dir, nMask, entries);
+            lock.lock();
+            if (nGeneration == m_nGeneration) { // the item is still there
+                Plan(std::next(it), dir, entries);
+                m_nReadyEntries += entries.size();
+                it->entries = std::move(entries);
+                it->bRead = bRead;
+                it->state = CState::Ready;
+            }
+            m_done.notify_all();
         }
     }
-    return fd;
+
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::condition_variable_any m_wake;
+    CFuture m_future;
+    std::unordered_map<std::string, CFuture::iterator> m_byKey;
+    std::size_t m_nReadyEntries = 0;
+    std::uint64_t m_nGeneration = 0;
+    UINT m_nMask = _A_SUBDIR;
+    std::jthread m_thread; // last: it starts once everything above exists
+};
+
+CPosixFileSystem::CPosixFileSystem(const CDriveMap* pDriveMap)
+    : m_pDriveMap(pDriveMap), m_pChain(std::make_unique<CDirectoryChain>())
+{
 }
+
+CPosixFileSystem::~CPosixFileSystem() = default;
 
 int CPosixFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecord& record)
 {
@@ -138,61 +364,11 @@ int CPosixFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecord
     const CString* root = parsed ? DriveMap().Root(parsed->chLetter) : nullptr;
     if (!root)
         return -1;
-    bool bOwned = false;
-    const int dirFd = OpenDirectory(*root, parsed->components, bOwned);
-    if (dirFd < 0)
-        return -1;
-    CFd owned(bOwned ? dirFd : -1);
-
+    if (!m_pReadAhead)
+        m_pReadAhead = std::make_unique<CReadAhead>();
     auto state = std::make_unique<CPosixFindState>();
-    if (!m_spare.empty()) {
-        state->entries = std::move(m_spare.back());
-        m_spare.pop_back();
-        state->entries.clear();
-    }
-    if (m_direntBuffer.empty())
-        m_direntBuffer.resize(64 * 1024);
-    // A directory kept open in the chain may have been read before.
-    if (lseek(dirFd, 0, SEEK_SET) != 0)
+    if (!m_pReadAhead->Take(CDirectory{std::string(root->View()), parsed->components}, attrib, *m_pChain, state->entries))
         return -1;
-    CDosTimeConverter times;
-    for (;;) {
-        const ssize_t nRead = getdents64(dirFd, m_direntBuffer.data(), m_direntBuffer.size());
-        if (nRead <= 0)
-            break; // the end, or an error: what was read stands
-        for (ssize_t off = 0; off < nRead;) {
-            const auto* d = reinterpret_cast<const dirent64*>(m_direntBuffer.data() + off);
-            off += d->d_reclen;
-            if (Unrepresentable(d->d_name))
-                continue;
-            if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR)
-                continue; // links, devices, pipes and sockets: no stat needed to skip them
-            struct statx stx;
-            if (statx(dirFd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                      STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME, &stx) != 0)
-                continue;
-            BYTE bAttrib;
-            if (S_ISREG(stx.stx_mode)) {
-                bAttrib = _A_ARCH;
-            } else if (S_ISDIR(stx.stx_mode)) {
-                const bool bMountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
-                                        (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-                // Another file system's directories belong to their own drive.
-                if (!(attrib & _A_SUBDIR) || bMountRoot || Dev(stx) != m_nChainDev)
-                    continue;
-                bAttrib = _A_SUBDIR;
-            } else {
-                continue;
-            }
-            if (!(stx.stx_mode & S_IWUSR))
-                bAttrib |= _A_RDONLY;
-            const CDosDateTime dt = times.Convert(static_cast<std::time_t>(stx.stx_mtime.tv_sec));
-            const std::int64_t mtimeNs =
-                static_cast<std::int64_t>(stx.stx_mtime.tv_sec) * 1000000000 + stx.stx_mtime.tv_nsec;
-            state->entries.push_back(CEntry{CString(d->d_name), stx.stx_size, CFileIdentity{Dev(stx), stx.stx_ino, mtimeNs},
-                                            dt.wTime, dt.wDate, bAttrib});
-        }
-    }
     record.state = std::move(state);
     return FindNext(record);
 }
@@ -201,8 +377,6 @@ int CPosixFileSystem::FindNext(CFindRecord& record)
 {
     auto* state = dynamic_cast<CPosixFindState*>(record.state.get());
     if (!state || state->next >= state->entries.size()) {
-        if (state && m_spare.size() < kChainLimit)
-            m_spare.push_back(std::move(state->entries));
         record.state.reset();
         return -1;
     }

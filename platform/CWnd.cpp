@@ -80,6 +80,21 @@ void CWnd::GetClientRect(CRect* pRect) const
         *pRect = CRect{0, 0, m_pWidget->width(), m_pWidget->height()};
 }
 
+void CWnd::GetWindowRect(CRect* pRect) const
+{
+    *pRect = {};
+    if (m_pWidget) {
+        const QRect r = m_pWidget->geometry();
+        *pRect = CRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    }
+}
+
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight)
+{
+    if (m_pWidget)
+        m_pWidget->setGeometry(x, y, nWidth, nHeight);
+}
+
 void CWnd::Invalidate(BOOL)
 {
     if (m_pWidget)

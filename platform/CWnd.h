@@ -24,6 +24,9 @@ public:
     CWnd* GetDescendantWindow(UINT nID) const;
 
     void GetClientRect(CRect* pRect) const;
+    // The window's outer rectangle, and moving or sizing it.
+    void GetWindowRect(CRect* pRect) const;
+    void MoveWindow(int x, int y, int nWidth, int nHeight);
     void Invalidate(BOOL bErase = TRUE);
     // Paints now whatever is invalid.
     void UpdateWindow();

@@ -8,6 +8,8 @@
 #include "TwinlistDoc.h"
 #include "TwinlistView.h"
 
+#include <exception>
+
 namespace {
 
 // The part of strDrives from nPos up to, not including, the next "\n"; empty at or past the end.
@@ -38,6 +40,35 @@ void ShowText(CStatusBar* pStatusBar, const CString& text)
 
 } // namespace
 
+namespace {
+
+// Running out of memory leaves the search through an exception that only the main loop takes:
+// the search still ends as a cancelled one, so that Search is enabled again.
+class CSearchUnwinding {
+public:
+    CSearchUnwinding(CTwinlistView* pView, CTwinlistDoc* pDoc, CStatusBar* pStatusBar)
+        : m_pView(pView), m_pDoc(pDoc), m_pStatusBar(pStatusBar), m_nExceptions(std::uncaught_exceptions())
+    {
+    }
+    ~CSearchUnwinding()
+    {
+        if (std::uncaught_exceptions() == m_nExceptions)
+            return;
+        m_pView->EndWaitCursor();
+        m_pDoc->m_bSearching = FALSE;
+        ShowText(m_pStatusBar, CString("Scan terminated early"));
+        m_pView->Invalidate(TRUE);
+    }
+
+private:
+    CTwinlistView* m_pView;
+    CTwinlistDoc* m_pDoc;
+    CStatusBar* m_pStatusBar;
+    int m_nExceptions;
+};
+
+} // namespace
+
 void CTwinlistView::OnSearch()
 {
     CTwinlistDoc* pDoc = GetDocument();
@@ -52,6 +83,7 @@ void CTwinlistView::OnSearch()
     BOOL bResult = TRUE;
     pDoc->m_bSearching = TRUE;
     BeginWaitCursor();
+    const CSearchUnwinding unwinding(this, pDoc, pStatusBar);
     // Idle processing does not run while the search holds the thread: refresh the bars now.
     if (pApp)
         pApp->OnIdle(0);

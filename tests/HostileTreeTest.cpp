@@ -1,0 +1,205 @@
+// Trees that try to crash, hang or mislead the walk, on disk and in memory.
+
+#include "AfxIds.h"
+#include "AppFixture.h"
+#include "CDialog.h"
+#include "DriveMap.h"
+#include "MemoryFileSystem.h"
+#include "MessageBox.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HostileTree : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        CDriveMap map;
+        map.Set('c', CString(tree.Root().string()));
+        AfxSetDriveMap(map);
+    }
+    void Search()
+    {
+        app.Doc()->m_strDrives = "c\n";
+        app.Doc()->m_bDrivesChosen = TRUE;
+        app.PostCommand(ID_FILE_SEARCH);
+        app.Pump();
+    }
+    static int OpenDescriptors()
+    {
+        int n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd"))
+            ++n;
+        return n;
+    }
+
+    CTempTree tree;
+    CAppFixture app;
+};
+
+} // namespace
+
+TEST_F(HostileTree, LinksAreNeverFollowed)
+{
+    tree.File("a/f");
+    tree.File("b/f");
+    fs::create_directory_symlink("loop", tree.Path("loop"));         // a link to itself
+    fs::create_directory_symlink("..", tree.Path("a/up"));           // a directory linked to its parent
+    fs::create_directory_symlink(tree.Root(), tree.Path("b/root"));  // and to the root
+    fs::create_symlink("f", tree.Path("a/g"));                       // a file link
+    Search();
+    EXPECT_EQ(app.Pane0(), "2 found out of 1 scanned");
+}
+
+TEST_F(HostileTree, NamesOfEveryKind)
+{
+    const std::string long255(255, 'n');
+    const std::string names[] = {"new\nline", "tab\there", "\xff\xfe not utf-8", long255, "plain"};
+    for (const std::string& n : names) {
+        tree.File("one/" + n);
+        tree.File("two/" + n);
+    }
+    for (const char* skipped : {"back\\slash", "star*", "what?"}) {
+        tree.File(std::string("one/") + skipped);
+        tree.File(std::string("two/") + skipped);
+    }
+    Search();
+    EXPECT_EQ(app.Pane0(), "10 found out of 5 scanned");
+    std::vector<std::string> found = CAppFixture::Names(app.Doc()->m_catalogue);
+    std::vector<std::string> expected(std::begin(names), std::end(names));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected); // exactly as the file system gave them
+}
+
+TEST_F(HostileTree, HardLinksAreTwoFilesAndDeletingOneKeepsTheOther)
+{
+    tree.File("one/h", "data");
+    tree.Dir("two");
+    fs::create_hard_link(tree.Path("one/h"), tree.Path("two/h"));
+    Search();
+    ASSERT_EQ(app.Pane0(), "2 found out of 1 scanned");
+    CFileEntry* first = app.Doc()->m_duplicates.GetAt(app.Doc()->m_duplicates.GetHeadPosition());
+    first->m_bMark = 0xFF;
+    app.Doc()->m_nMarked = 1;
+    CMessageBoxResponderScope yes([](const CString&, UINT) { return IDYES; });
+    app.PostCommand(ID_FILE_DELETEFILES);
+    app.Pump();
+    EXPECT_EQ(app.Doc()->m_duplicates.GetCount(), 1);
+    EXPECT_EQ(fs::exists(tree.Path("one/h")) + fs::exists(tree.Path("two/h")), 1);
+}
+
+TEST_F(HostileTree, ThreeThousandLevels)
+{
+    // Made with descriptors: the path is far past the path limit.
+    int fd = open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(mkdirat(fd, "deep", 0755), 0);
+        close(openat(fd, "f", O_CREAT | O_WRONLY, 0644));
+        const int child = openat(fd, "deep", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = child;
+        ASSERT_GE(fd, 0);
+    }
+    close(fd);
+    const int nBefore = OpenDescriptors();
+    Search();
+    // Each level adds "deep\" to the pattern; past the path limit a level counts as empty.
+    const std::string result = app.Pane0();
+    EXPECT_NE(result.find(" found out of 1 scanned"), std::string::npos) << result;
+    const int nFound = std::stoi(result);
+    const int nLimit = static_cast<int>((PATH_MAX - tree.Root().string().size()) / 5);
+    EXPECT_GT(nFound, nLimit - 10);
+    EXPECT_LE(nFound, nLimit + 1);
+    EXPECT_LE(OpenDescriptors(), nBefore + 140); // a bounded chain per reader, not one per level
+    // Clean up from the bottom: the path is too long for ordinary removal.
+    std::function<void(int)> removeBelow = [&](int dir) {
+        const int child = openat(dir, "deep", O_RDONLY | O_DIRECTORY);
+        if (child >= 0) {
+            removeBelow(child);
+            close(child);
+            unlinkat(dir, "deep", AT_REMOVEDIR);
+        }
+        unlinkat(dir, "f", 0);
+    };
+    const int rootFd = open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY);
+    removeBelow(rootFd);
+    close(rootFd);
+}
+
+TEST_F(HostileTree, TwoHundredThousandFilesInOneDirectory)
+{
+    tree.Dir("big");
+    const int fd = open(tree.Path("big").c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < 200000; ++i)
+        close(openat(fd, ("f" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
+    close(fd);
+    tree.File("other/f0");
+    Search();
+    EXPECT_EQ(app.Pane0(), "2 found out of 200000 scanned");
+}
+
+TEST(HostileMemoryTree, FilesAndDirectoriesRemovedDuringTheWalk)
+{
+    CAppFixture app;
+    CMemoryFileSystem mem;
+    CFileSystemOverride use(mem);
+    mem.AddFile("c:\\A\\x");
+    mem.AddFile("c:\\B\\x");
+    mem.AddFile("c:\\C\\x");
+    mem.AddFile("c:\\late");
+    mem.onFindFirst = [&](const CString& pattern) {
+        if (pattern == "c:\\A\\*.*") {
+            mem.Remove("c:\\B"); // gone before the walk gets there: counts as empty
+            mem.Remove("c:\\late");
+        }
+    };
+    app.Doc()->m_strDrives = "c\n";
+    app.Doc()->m_bDrivesChosen = TRUE;
+    app.PostCommand(ID_FILE_SEARCH);
+    app.Pump();
+    // The root was read before the removals, so "late" was still listed; B had gone.
+    EXPECT_EQ(app.Pane0(), "2 found out of 2 scanned");
+}
+
+TEST(Nesting, SearchAfterCancelRunsInsideTheOldOne)
+{
+    CAppFixture app;
+    CMemoryFileSystem mem;
+    CFileSystemOverride use(mem);
+    for (const char* f : {"c:\\A\\x", "c:\\B\\x", "c:\\C\\y", "c:\\D\\y"})
+        mem.AddFile(f);
+    int nSearches = 0;
+    mem.onFindFirst = [&](const CString& pattern) {
+        if (pattern == "c:\\*.*" && nSearches++ == 0) {
+            app.PostCommand(ID_FILE_CANCELSEARCH);
+            app.PostCommand(ID_FILE_SEARCH); // enabled again once the flag is clear
+            app.PostCommand(ID_FILE_NEW);
+            app.PostCommand(ID_FILE_DRIVES);
+        }
+    };
+    CDialog::CDriverScope driver([](CDialog& d) { d.EndDialog(IDCANCEL); });
+    app.Doc()->m_strDrives = "c\n";
+    app.Doc()->m_bDrivesChosen = TRUE;
+    app.PostCommand(ID_FILE_SEARCH);
+    app.Pump();
+    EXPECT_EQ(nSearches, 2);
+    EXPECT_EQ(app.Pane0(), "Scan terminated early"); // the old search writes last
+    EXPECT_FALSE(app.Doc()->m_bSearching);
+    // The lists hold the new search's results, perhaps with one more file the old walk added.
+    EXPECT_GE(app.Doc()->m_duplicates.GetCount(), 4);
+    EXPECT_TRUE(app.IsEnabled(ID_FILE_SEARCH));
+}

@@ -1,0 +1,97 @@
+// Random sequences of AddFile, highlighting and removal, checked against a simple model of
+// both lists.
+
+#include "TwinlistDoc.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+void Check(bool bOk)
+{
+    if (!bOk)
+        std::abort();
+}
+
+// Names from a byte: short, with case variants and leading parts of each other.
+std::string Name(std::uint8_t b)
+{
+    static const char* const kNames[] = {"a", "A", "ab", "aB", "abc", "b", "B", "ba", "", "\xff", "\xc3\xa4", "a.txt",
+                                         "A.TXT", "z", "zz", "zzz"};
+    return kNames[b % 16];
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    CTwinlistDoc doc;
+    std::map<std::string, int> found;                   // name -> files found
+    std::vector<std::pair<std::string, int>> duplicates; // the model of the duplicate list: name, file id
+    int nFile = 0;
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        const std::uint8_t op = data[i] % 4;
+        const std::uint8_t arg = data[i + 1];
+        if (op <= 1) {
+            const std::string name = Name(arg);
+            CFindRecord record;
+            record.name = CString(name);
+            record.size = static_cast<std::uint64_t>(nFile);
+            doc.AddFile(record, CString("c:\\" + std::to_string(nFile) + "\\"));
+            auto where = std::lower_bound(duplicates.begin(), duplicates.end(), name,
+                                          [](const auto& e, const std::string& n) { return e.first < n; });
+            if (++found[name] == 2) {
+                // The first-found file goes in first, then the new one above it.
+                int nFirst = -1;
+                for (POSITION pos = doc.m_catalogue.GetHeadPosition(); pos;) {
+                    const CFileEntry* e = doc.m_catalogue.GetNext(pos);
+                    if (e->m_strName == name.c_str())
+                        nFirst = static_cast<int>(e->m_lSize);
+                }
+                where = duplicates.insert(where, {name, nFirst});
+            }
+            if (found[name] >= 2)
+                duplicates.insert(where, {name, nFile});
+            ++nFile;
+        } else if (!duplicates.empty()) {
+            const int nIndex = arg % static_cast<int>(duplicates.size());
+            const POSITION pos = doc.m_duplicates.FindIndex(nIndex);
+            Check(pos != nullptr);
+            CFileEntry* e = doc.m_duplicates.GetAt(pos);
+            if (op == 2) { // a click
+                e->m_bMark = static_cast<BYTE>(~e->m_bMark);
+                doc.m_nMarked += e->m_bMark ? 1 : -1;
+            } else if (e->m_bMark) { // a deletion
+                doc.m_duplicates.RemoveAt(pos);
+                --doc.m_nMarked;
+                duplicates.erase(duplicates.begin() + nIndex);
+            }
+        }
+        // Both lists as the model has them, the counts, the finger.
+        Check(doc.m_catalogue.GetCount() == static_cast<int>(found.size()));
+        Check(doc.m_duplicates.GetCount() == static_cast<int>(duplicates.size()));
+        auto f = found.begin();
+        for (POSITION pos = doc.m_catalogue.GetHeadPosition(); pos; ++f) {
+            const CFileEntry* e = doc.m_catalogue.GetNext(pos);
+            Check(e->m_strName == f->first.c_str() && e->m_bMark == (f->second >= 2 ? 1 : 0));
+        }
+        int nMarked = 0;
+        std::size_t k = 0;
+        for (POSITION pos = doc.m_duplicates.GetHeadPosition(); pos; ++k) {
+            const CFileEntry* e = doc.m_duplicates.GetNext(pos);
+            Check(e->m_strName == duplicates[k].first.c_str() && static_cast<int>(e->m_lSize) == duplicates[k].second);
+            nMarked += e->m_bMark != 0;
+        }
+        Check(nMarked == doc.m_nMarked);
+        if (doc.m_posFinger)
+            Check(found.contains(std::string(doc.m_catalogue.GetAt(doc.m_posFinger)->m_strName.View())));
+    }
+    return 0;
+}

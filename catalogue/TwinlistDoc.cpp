@@ -6,14 +6,8 @@ CTwinlistDoc::CTwinlistDoc() = default;
 
 CTwinlistDoc::~CTwinlistDoc() = default;
 
-const AFX_MSGMAP* CTwinlistDoc::GetThisMessageMap()
-{
-    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, AfxSig::End, nullptr}};
-    static const AFX_MSGMAP map = {&CDocument::GetThisMessageMap, &entries[0]};
-    return &map;
-}
-
-const AFX_MSGMAP* CTwinlistDoc::GetMessageMap() const { return GetThisMessageMap(); }
+BEGIN_MESSAGE_MAP(CTwinlistDoc, CDocument)
+END_MESSAGE_MAP()
 
 BOOL CTwinlistDoc::OnNewDocument()
 {

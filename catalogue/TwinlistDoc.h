@@ -35,8 +35,5 @@ public:
     CFileEntryList m_duplicates{10}; // every file of a repeated name, ascending, newest first
     POSITION m_posFinger = nullptr;  // where the previous AddFile walk stopped
 
-    static const AFX_MSGMAP* GetThisMessageMap();
-
-protected:
-    const AFX_MSGMAP* GetMessageMap() const override;
+    DECLARE_MESSAGE_MAP()
 };

@@ -73,17 +73,10 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate
 
 CDialog::~CDialog() = default;
 
-const AFX_MSGMAP* CDialog::GetThisMessageMap()
-{
-    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, AfxSig::End, nullptr}};
-    static const AFX_MSGMAP map = {&CWnd::GetThisMessageMap, &entries[0]};
-    return &map;
-}
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+END_MESSAGE_MAP()
 
-const AFX_MSGMAP* CDialog::GetMessageMap() const { return GetThisMessageMap(); }
-
-CDialog::CDriverScope::CDriverScope(CDriver driver) : m_previous(std::move(Driver())) { Driver() = std::move(driver); }
-CDialog::CDriverScope::~CDriverScope() { Driver() = std::move(m_previous); }
+CDialog::CDriverScope::CDriverScope(CDriver driver) : CScopedOverride(Driver(), std::move(driver)) {}
 
 QWidget* CDialog::GetControlWidget(int nID) const
 {

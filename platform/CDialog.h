@@ -3,6 +3,8 @@
 
 #include "CWnd.h"
 
+#include "ScopedOverride.h"
+
 #include <functional>
 #include <map>
 
@@ -43,21 +45,14 @@ public:
     // Tests drive dialogs instead of a person: the driver runs once the dialog is shown and
     // must end it (by posting commands or calling EndDialog).
     using CDriver = std::function<void(CDialog& dialog)>;
-    class CDriverScope {
+    class CDriverScope : public CScopedOverride<CDriver> {
     public:
         explicit CDriverScope(CDriver driver);
-        CDriverScope(const CDriverScope&) = delete;
-        CDriverScope& operator=(const CDriverScope&) = delete;
-        ~CDriverScope();
-
-    private:
-        CDriver m_previous;
     };
 
-    static const AFX_MSGMAP* GetThisMessageMap();
 
 protected:
-    const AFX_MSGMAP* GetMessageMap() const override;
+    DECLARE_MESSAGE_MAP()
 
 private:
     void CreateControls(QWidget* pDialog);

@@ -13,14 +13,8 @@ CDocument::~CDocument()
         m_pView->m_pDocument = nullptr;
 }
 
-const AFX_MSGMAP* CDocument::GetThisMessageMap()
-{
-    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, AfxSig::End, nullptr}};
-    static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, &entries[0]};
-    return &map;
-}
-
-const AFX_MSGMAP* CDocument::GetMessageMap() const { return GetThisMessageMap(); }
+BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
+END_MESSAGE_MAP()
 
 BOOL CDocument::OnNewDocument()
 {

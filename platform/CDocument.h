@@ -31,10 +31,9 @@ public:
     void AddView(CView* pView) { m_pView = pView; }
     void RemoveView(CView* pView);
 
-    static const AFX_MSGMAP* GetThisMessageMap();
 
 protected:
-    const AFX_MSGMAP* GetMessageMap() const override;
+    DECLARE_MESSAGE_MAP()
 
 private:
     CString m_strTitle;

@@ -13,14 +13,8 @@ const CSize CScrollView::sizeDefault{0, 0};
 CScrollView::CScrollView() = default;
 CScrollView::~CScrollView() = default;
 
-const AFX_MSGMAP* CScrollView::GetThisMessageMap()
-{
-    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, AfxSig::End, nullptr}};
-    static const AFX_MSGMAP map = {&CView::GetThisMessageMap, &entries[0]};
-    return &map;
-}
-
-const AFX_MSGMAP* CScrollView::GetMessageMap() const { return GetThisMessageMap(); }
+BEGIN_MESSAGE_MAP(CScrollView, CView)
+END_MESSAGE_MAP()
 
 QWidget* CScrollView::CreateWidgets(QWidget* pParent, QWidget*& pCanvas)
 {

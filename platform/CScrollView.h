@@ -38,10 +38,9 @@ public:
     void OnPrepareDC(CDC* pDC) override;
     void OnSize() override;
 
-    static const AFX_MSGMAP* GetThisMessageMap();
 
 protected:
-    const AFX_MSGMAP* GetMessageMap() const override;
+    DECLARE_MESSAGE_MAP()
     QWidget* CreateWidgets(QWidget* pParent, QWidget*& pCanvas) override;
 
 private:

@@ -13,14 +13,8 @@ CView::~CView()
         m_pDocument->RemoveView(this);
 }
 
-const AFX_MSGMAP* CView::GetThisMessageMap()
-{
-    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, AfxSig::End, nullptr}};
-    static const AFX_MSGMAP map = {&CWnd::GetThisMessageMap, &entries[0]};
-    return &map;
-}
-
-const AFX_MSGMAP* CView::GetMessageMap() const { return GetThisMessageMap(); }
+BEGIN_MESSAGE_MAP(CView, CWnd)
+END_MESSAGE_MAP()
 
 QWidget* CView::CreateWidgets(QWidget* pParent, QWidget*& pCanvas)
 {

@@ -29,10 +29,9 @@ public:
     // The frame is closing while a command runs: the view stops what would keep it running.
     virtual void OnCloseDuringCommand() {}
 
-    static const AFX_MSGMAP* GetThisMessageMap();
 
 protected:
-    const AFX_MSGMAP* GetMessageMap() const override;
+    DECLARE_MESSAGE_MAP()
     // Makes the view's widgets under pParent: returns the outermost one and sets pCanvas to
     // the one that paints and takes input (a scroll view adds its scroll bar beside it).
     virtual QWidget* CreateWidgets(QWidget* pParent, QWidget*& pCanvas);

@@ -65,10 +65,9 @@ public:
     CWnd* m_pMainWnd = nullptr;
     CString m_pszAppName;
 
-    static const AFX_MSGMAP* GetThisMessageMap();
 
 protected:
-    const AFX_MSGMAP* GetMessageMap() const override;
+    DECLARE_MESSAGE_MAP()
     void DispatchOne(MSG& msg);
 
 private:

@@ -60,8 +60,7 @@ protected:
     // Takes a freshly made widget; a child widget belongs to its Qt parent, a top-level one to us.
     void Attach(QWidget* pWidget, CWnd* pParent, UINT nID);
 
-    static const AFX_MSGMAP* GetThisMessageMap();
-    const AFX_MSGMAP* GetMessageMap() const override;
+    DECLARE_MESSAGE_MAP()
 
 private:
     HWND m_hWnd = 0;

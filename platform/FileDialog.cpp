@@ -15,12 +15,10 @@ CFileDialogResponder& Responder()
 
 } // namespace
 
-CFileDialogResponderScope::CFileDialogResponderScope(CFileDialogResponder responder) : m_previous(std::move(Responder()))
+CFileDialogResponderScope::CFileDialogResponderScope(CFileDialogResponder responder)
+    : CScopedOverride(Responder(), std::move(responder))
 {
-    Responder() = std::move(responder);
 }
-
-CFileDialogResponderScope::~CFileDialogResponderScope() { Responder() = std::move(m_previous); }
 
 BOOL AfxGetOpenFileName(CString& rPath)
 {

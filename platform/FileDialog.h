@@ -4,6 +4,8 @@
 #include "CString.h"
 #include "Types.h"
 
+#include "ScopedOverride.h"
+
 #include <functional>
 
 // Asks for a file to open; FALSE when the user cancels.
@@ -11,13 +13,7 @@ BOOL AfxGetOpenFileName(CString& rPath);
 
 // Tests answer the dialog instead of a person: the responder gives the path, or FALSE.
 using CFileDialogResponder = std::function<BOOL(CString& rPath)>;
-class CFileDialogResponderScope {
+class CFileDialogResponderScope : public CScopedOverride<CFileDialogResponder> {
 public:
     explicit CFileDialogResponderScope(CFileDialogResponder responder);
-    CFileDialogResponderScope(const CFileDialogResponderScope&) = delete;
-    CFileDialogResponderScope& operator=(const CFileDialogResponderScope&) = delete;
-    ~CFileDialogResponderScope();
-
-private:
-    CFileDialogResponder m_previous;
 };

@@ -15,9 +15,4 @@ CFileSystem*& CurrentFileSystem()
 
 CFileSystem& AfxGetFileSystem() { return *CurrentFileSystem(); }
 
-CFileSystemOverride::CFileSystemOverride(CFileSystem& fs) : m_pPrevious(CurrentFileSystem())
-{
-    CurrentFileSystem() = &fs;
-}
-
-CFileSystemOverride::~CFileSystemOverride() { CurrentFileSystem() = m_pPrevious; }
+CFileSystemOverride::CFileSystemOverride(CFileSystem& fs) : CScopedOverride(CurrentFileSystem(), &fs) {}

@@ -3,6 +3,7 @@
 // One interface with the host implementation and an in-memory one for tests.
 
 #include "CString.h"
+#include "ScopedOverride.h"
 #include "Types.h"
 
 #include <cstdint>
@@ -70,15 +71,9 @@ public:
 CFileSystem& AfxGetFileSystem();
 
 // Installs a file system for its lifetime (tests); the previous one returns afterwards.
-class CFileSystemOverride {
+class CFileSystemOverride : public CScopedOverride<CFileSystem*> {
 public:
     explicit CFileSystemOverride(CFileSystem& fs);
-    CFileSystemOverride(const CFileSystemOverride&) = delete;
-    CFileSystemOverride& operator=(const CFileSystemOverride&) = delete;
-    ~CFileSystemOverride();
-
-private:
-    CFileSystem* m_pPrevious;
 };
 
 inline int _dos_findfirst(const CString& pattern, UINT attrib, CFindRecord* pRecord)

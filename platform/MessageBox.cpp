@@ -17,12 +17,9 @@ CMessageBoxResponder& Responder()
 } // namespace
 
 CMessageBoxResponderScope::CMessageBoxResponderScope(CMessageBoxResponder responder)
-    : m_previous(std::move(Responder()))
+    : CScopedOverride(Responder(), std::move(responder))
 {
-    Responder() = std::move(responder);
 }
-
-CMessageBoxResponderScope::~CMessageBoxResponderScope() { Responder() = std::move(m_previous); }
 
 int AfxMessageBox(const CString& text, UINT nType)
 {

@@ -4,6 +4,8 @@
 #include "CString.h"
 #include "Types.h"
 
+#include "ScopedOverride.h"
+
 #include <functional>
 
 // Shows text with the buttons and icon of nType (MB_...) and returns the button chosen (ID...).
@@ -13,13 +15,7 @@ int AfxMessageBox(const CString& text, UINT nType = MB_OK);
 using CMessageBoxResponder = std::function<int(const CString& text, UINT nType)>;
 
 // Installs a responder for its lifetime; the previous one returns afterwards.
-class CMessageBoxResponderScope {
+class CMessageBoxResponderScope : public CScopedOverride<CMessageBoxResponder> {
 public:
     explicit CMessageBoxResponderScope(CMessageBoxResponder responder);
-    CMessageBoxResponderScope(const CMessageBoxResponderScope&) = delete;
-    CMessageBoxResponderScope& operator=(const CMessageBoxResponderScope&) = delete;
-    ~CMessageBoxResponderScope();
-
-private:
-    CMessageBoxResponder m_previous;
 };

@@ -15,13 +15,15 @@
 
 namespace {
 
-std::atomic<long> g_nAllowed{-1}; // allocations left before one fails; -1: no limit
+// While armed, allocations count down; the one that finds the count at 0 fails.
+std::atomic<bool> g_bArmed{false};
+std::atomic<long> g_nAllowed{0};
 
 } // namespace
 
 void* operator new(std::size_t n)
 {
-    if (g_nAllowed.load() >= 0 && g_nAllowed.fetch_sub(1) == 0)
+    if (g_bArmed.load() && g_nAllowed.fetch_sub(1) == 0)
         throw std::bad_alloc();
     if (void* p = std::malloc(n ? n : 1))
         return p;
@@ -32,6 +34,31 @@ void operator delete(void* p) noexcept { std::free(p); } // NOLINT
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
+
+// Arms the failure while the walk hands a file to the catalogue: from a file's find-next to the
+// next call of the file system. (Not while Qt paints: Qt cannot unwind an exception.)
+class CArmingFileSystem : public CFileSystem {
+public:
+    explicit CArmingFileSystem(CFileSystem& inner) : m_inner(inner) {}
+    int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override
+    {
+        g_bArmed = false;
+        return m_inner.FindFirst(pattern, attrib, record);
+    }
+    int FindNext(CFindRecord& record) override
+    {
+        g_bArmed = false;
+        const int n = m_inner.FindNext(record);
+        g_bArmed = n == 0 && !(record.attrib & _A_SUBDIR);
+        return n;
+    }
+    int Delete(const CString& path, const CFileExpectation* pExpected) override { return m_inner.Delete(path, pExpected); }
+    std::vector<char> GetDrives() override { return m_inner.GetDrives(); }
+    CString GetVolumeLabel(char chLetter) override { return m_inner.GetVolumeLabel(chLetter); }
+
+private:
+    CFileSystem& m_inner;
+};
 
 // The catalogue strictly ascending, the duplicate list ascending, every duplicate's name
 // catalogued with mark 1, the highlight count right.
@@ -62,7 +89,8 @@ TEST(OutOfMemory, DuringASearch)
 {
     CAppFixture app;
     CMemoryFileSystem mem;
-    CFileSystemOverride use(mem);
+    CArmingFileSystem arming(mem);
+    CFileSystemOverride use(arming);
     for (int d = 0; d < 6; ++d)
         for (int f = 0; f < 6; ++f)
             mem.AddFile(CString(("c:\\d" + std::to_string(d) + "\\f" + std::to_string((d + f) % 8)).c_str()));
@@ -73,20 +101,15 @@ TEST(OutOfMemory, DuringASearch)
         boxes.emplace_back(text.View());
         return IDOK;
     });
-    long nArm = -1;
     int nReported = 0;
-    mem.onFindFirst = [&](const CString& pattern) { // the count starts inside the search
-        if (pattern == "c:\\*.*")
-            g_nAllowed = nArm;
-    };
-    for (long n = 0; n < 400; n += 3) {
+    for (long n = 0; n < 120; ++n) {
         SCOPED_TRACE("allocations before the failure: " + std::to_string(n));
         boxes.clear();
-        nArm = n;
+        g_nAllowed = n;
         app.PostCommand(ID_FILE_SEARCH);
         app.Pump();
-        g_nAllowed = -1;
-        nArm = -1;
+        g_bArmed = false;
+        g_nAllowed = 1L << 40;
         EXPECT_LE(boxes.size(), 1u);
         if (!boxes.empty()) {
             ++nReported;
@@ -100,5 +123,5 @@ TEST(OutOfMemory, DuringASearch)
         app.Pump();
         EXPECT_EQ(app.Pane0(), "36 found out of 8 scanned");
     }
-    EXPECT_GT(nReported, 50); // the failures did happen, at many places
+    EXPECT_GT(nReported, 30); // the failures did happen, at many places
 }

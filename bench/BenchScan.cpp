@@ -55,15 +55,15 @@ int main(int argc, char** argv)
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::string spec;
+    std::string mapping;
     std::string drives;
     for (int i = 1; i < argc; ++i) {
         const char letter = static_cast<char>('c' + i - 1);
-        spec += std::string(i > 1 ? "," : "") + letter + "=" + argv[i];
+        mapping += std::string(i > 1 ? "," : "") + letter + "=" + argv[i];
         drives += std::string(1, letter) + "\n";
     }
     bool bBad = false;
-    AfxSetDriveMap(CDriveMap::FromSpec(spec, [&](const std::string& line) {
+    AfxSetDriveMap(CDriveMap::FromText(mapping, [&](const std::string& line) {
         std::fprintf(stderr, "%s\n", line.c_str());
         bBad = true;
     }));

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const CDriveMap map = CDriveMap::FromSpec(text, [](const std::string& line) {
+    const CDriveMap map = CDriveMap::FromText(text, [](const std::string& line) {
         if (line.rfind("twinlist: TWINLIST_DRIVES: skipped", 0) != 0)
             std::abort();
     });

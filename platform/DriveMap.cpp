@@ -95,16 +95,16 @@ bool IsNetworkType(std::string_view type)
 
 } // namespace
 
-CDriveMap CDriveMap::FromSpec(std::string_view spec, const Reporter& report)
+CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report)
 {
     CDriveMap map;
     std::vector<std::pair<char, DirInfo>> accepted;
     std::size_t start = 0;
-    while (start <= spec.size()) {
-        std::size_t end = spec.find(',', start);
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
         if (end == std::string_view::npos)
-            end = spec.size();
-        const std::string item(spec.substr(start, end - start));
+            end = text.size();
+        const std::string item(text.substr(start, end - start));
         start = end + 1;
         if (item.empty())
             continue;
@@ -215,8 +215,8 @@ namespace {
 CDriveMap& DriveMapInForce()
 {
     static CDriveMap map = [] {
-        if (const char* spec = std::getenv("TWINLIST_DRIVES"))
-            return CDriveMap::FromSpec(spec, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+        if (const char* drives = std::getenv("TWINLIST_DRIVES"))
+            return CDriveMap::FromText(drives, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
         std::ifstream in("/proc/self/mountinfo");
         std::stringstream text;
         text << in.rdbuf();

@@ -16,7 +16,7 @@ public:
     // From the TWINLIST_DRIVES text ("c=/,d=/home/me/photos"). Each bad item is reported in one
     // line and skipped: not letter=directory, a letter given twice, a relative path, a directory
     // that does not exist, or a tree that overlaps an earlier drive's on one file system.
-    static CDriveMap FromSpec(std::string_view spec, const Reporter& report);
+    static CDriveMap FromText(std::string_view text, const Reporter& report);
     // From /proc/self/mountinfo text: c is /, then every other disk or network file system in
     // mount-point order, each file system once.
     static CDriveMap FromMountInfo(std::string_view mountinfo);

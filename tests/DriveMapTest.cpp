@@ -32,7 +32,7 @@ TEST(DriveMap, SpecItemsAreCheckedOneByOne)
     std::filesystem::create_directory_symlink(tree.Path("two"), tree.Path("alias"));
 
     struct Case {
-        std::string spec;
+        std::string text;
         std::vector<std::string> roots;
         int nReports;
     };
@@ -53,9 +53,9 @@ TEST(DriveMap, SpecItemsAreCheckedOneByOne)
     };
     for (const Case& c : cases) {
         std::vector<std::string> reports;
-        const CDriveMap map = CDriveMap::FromSpec(c.spec, [&](const std::string& line) { reports.push_back(line); });
-        EXPECT_EQ(Roots(map), c.roots) << c.spec;
-        EXPECT_EQ(static_cast<int>(reports.size()), c.nReports) << c.spec;
+        const CDriveMap map = CDriveMap::FromText(c.text, [&](const std::string& line) { reports.push_back(line); });
+        EXPECT_EQ(Roots(map), c.roots) << c.text;
+        EXPECT_EQ(static_cast<int>(reports.size()), c.nReports) << c.text;
         for (const std::string& line : reports)
             EXPECT_EQ(line.rfind("twinlist: TWINLIST_DRIVES: skipped", 0), 0u) << line;
     }

@@ -45,6 +45,8 @@ void CTwinlistView::OnDraw(CDC* pDC)
     GetClientRect(&rcClient);
     pDC->GetTextMetrics(&m_tm);
     const int nHeight = m_tm.tmHeight;
+    if (nHeight <= 0)
+        return; // no font to measure: nothing can be placed
     const int nAve = m_tm.tmAveCharWidth;
     pDoc->m_sizeDoc = CSize{0, nHeight * (pDoc->m_duplicates.GetCount() + 1)};
     SetScrollSizes(MM_TEXT, pDoc->m_sizeDoc, CSize{rcClient.right, rcClient.bottom}, CSize{0, nHeight});

@@ -115,12 +115,6 @@ void CDC::DPtoLP(CPoint* pPoint) const
     pPoint->y -= m_ptViewportOrg.y;
 }
 
-void CDC::LPtoDP(CPoint* pPoint) const
-{
-    pPoint->x += m_ptViewportOrg.x;
-    pPoint->y += m_ptViewportOrg.y;
-}
-
 CDCPainterHolder::CDCPainterHolder(QWidget* pWidget) : m_pOwnedPainter(std::make_unique<QPainter>(pWidget)) {}
 CDCPainterHolder::~CDCPainterHolder() = default;
 

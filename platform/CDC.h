@@ -55,15 +55,11 @@ public:
     COLORREF SetTextColor(COLORREF cr);
     COLORREF GetBkColor() const { return m_crBk; }
     COLORREF SetBkColor(COLORREF cr);
-    int GetBkMode() const { return m_nBkMode; }
     int SetBkMode(int nMode);
 
-    int GetMapMode() const { return m_nMapMode; }
     int SetMapMode(int nMapMode);
-    CPoint GetViewportOrg() const { return m_ptViewportOrg; }
     CPoint SetViewportOrg(CPoint pt);
     void DPtoLP(CPoint* pPoint) const;
-    void LPtoDP(CPoint* pPoint) const;
 
     // Every text drawn, for tests that read what a paint produced.
     struct CTextRecord {

@@ -48,8 +48,6 @@ public:
     enum Mode { load, store };
     CArchive(const CString& path, Mode nMode) : m_strPath(path), m_nMode(nMode) {}
     BOOL IsLoading() const { return m_nMode == load; }
-    BOOL IsStoring() const { return m_nMode == store; }
-    const CString& GetPath() const { return m_strPath; }
 
 private:
     CString m_strPath;

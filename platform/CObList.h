@@ -22,8 +22,6 @@ public:
 
     POSITION GetHeadPosition() const { return ToPos(m_pHead); }
     POSITION GetTailPosition() const { return ToPos(m_pTail); }
-    CObject* GetHead() const { return m_pHead->data; }
-    CObject* GetTail() const { return m_pTail->data; }
 
     // The element at rPosition; rPosition moves to the next (or previous) element, null at the end.
     CObject* GetNext(POSITION& rPosition) const;

@@ -17,7 +17,6 @@ public:
     BOOL SetPaneText(int nIndex, const CString& text, BOOL bUpdate = TRUE);
     CString GetPaneText(int nIndex) const;
     int GetCount() const { return static_cast<int>(m_panes.size()); }
-    UINT GetItemID(int nIndex) const { return m_panes[nIndex].nID; }
 
     // Indicator panes show their text only while their enabling says so.
     void OnUpdateCmdUI(CFrameWnd* pTarget) override;

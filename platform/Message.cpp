@@ -113,4 +113,3 @@ LRESULT DispatchMessage(const MSG* pMsg)
 }
 
 int AfxGetDispatchDepth() { return Queue().nDispatchDepth; }
-int AfxGetQueueLength() { return static_cast<int>(Queue().messages.size()); }

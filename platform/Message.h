@@ -37,5 +37,3 @@ LRESULT DispatchMessage(const MSG* pMsg);
 int AfxGetDispatchDepth();
 // Lets Qt process whatever native events are pending now, without waiting.
 void AfxProcessNativeEvents();
-// Number of messages waiting (tests).
-int AfxGetQueueLength();

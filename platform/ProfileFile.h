@@ -15,7 +15,6 @@ public:
     void Set(const std::string& section, const std::string& key, const std::string& value);
     // Writes the file back, other sections and keys as they were; FALSE when it cannot.
     bool Save() const;
-    const std::string& GetPath() const { return m_path; }
 
 private:
     struct CSection {

@@ -38,10 +38,6 @@ void ShowText(CStatusBar* pStatusBar, const CString& text)
         pStatusBar->SetPaneText(0, text, TRUE);
 }
 
-} // namespace
-
-namespace {
-
 // Running out of memory leaves the search through an exception that only the main loop takes:
 // the search still ends as a cancelled one, so that Search is enabled again.
 class CSearchUnwinding {

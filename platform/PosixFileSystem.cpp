@@ -213,8 +213,9 @@ private:
 
 // Reads directories ahead of the walk on a second thread. It keeps the directories the walk
 // will ask for, in the order it will ask (a directory's subdirectories follow it, first one
-// first); the walk reads the next one itself while the second thread reads the one after.
-// What the find service returns, and its order, are the same either way.
+// first), and reads the first one not read yet. A walk that would have to wait for the
+// directory being read reads a later one itself meanwhile. What the find service returns, and
+// its order, are the same either way.
 class CPosixFileSystem::CReadAhead {
 public:
     CReadAhead() : m_thread([this](std::stop_token stop) { Run(stop); }) {}
@@ -240,7 +241,13 @@ public:
         auto found = m_byKey.find(key);
         if (found != m_byKey.end()) {
             const auto it = found->second;
-            m_done.wait(lock, [&] { return it->state != CState::Reading; });
+            while (it->state == CState::Reading) {
+                const auto later = FirstPlanned();
+                if (later == m_future.end())
+                    m_done.wait(lock, [&] { return it->state != CState::Reading; });
+                else
+                    ReadItem(later, chain, lock);
+            }
             if (it->state == CState::Ready) {
                 out = std::move(it->entries);
                 const bool bRead = it->bRead;
@@ -289,20 +296,35 @@ private:
         m_wake.notify_all();
     }
 
-    // The second directory still to be read: the walk reads the first itself.
-    CFuture::iterator NextToRead()
+    // The first directory still to be read, in the walk's order.
+    CFuture::iterator FirstPlanned()
     {
-        if (m_nReadyEntries >= kMaxReadyEntries)
-            return m_future.end();
-        bool bSkipped = false;
-        for (auto it = m_future.begin(); it != m_future.end(); ++it) {
-            if (it->state != CState::Planned)
-                continue;
-            if (bSkipped)
+        for (auto it = m_future.begin(); it != m_future.end(); ++it)
+            if (it->state == CState::Planned)
                 return it;
-            bSkipped = true;
-        }
         return m_future.end();
+    }
+
+    // Reads a planned directory with the lock let go meanwhile; its subdirectories are planned
+    // right after it. A listing read for an earlier walk is dropped.
+    void ReadItem(CFuture::iterator it, CDirectoryChain& chain, std::unique_lock<std::mutex>& lock)
+    {
+        it->state = CState::Reading;
+        const CDirectory dir = it->dir;
+        const std::uint64_t nGeneration = m_nGeneration;
+        const UINT nMask = m_nMask;
+        lock.unlock();
+        std::vector<CEntry> entries;
+        const bool bRead = chain.Read(dir, nMask, entries);
+        lock.lock();
+        if (nGeneration == m_nGeneration) { // the item is still there
+            Plan(std::next(it), dir, entries);
+            m_nReadyEntries += entries.size();
+            it->entries = std::move(entries);
+            it->bRead = bRead;
+            it->state = CState::Ready;
+        }
+        m_done.notify_all();
     }
 
     void Run(std::stop_token stop)
@@ -312,30 +334,17 @@ private:
         std::unique_lock lock(m_mutex);
         while (!stop.stop_requested()) {
             CFuture::iterator it;
-            m_wake.wait(lock, stop, [&] { return (it = NextToRead()) != m_future.end(); });
+            m_wake.wait(lock, stop, [&] {
+                return m_nReadyEntries < kMaxReadyEntries && (it = FirstPlanned()) != m_future.end();
+            });
             if (stop.stop_requested())
                 break;
-            it->state = CState::Reading;
-            const CDirectory dir = it->dir;
-            const std::uint64_t nGeneration = m_nGeneration;
-            const UINT nMask = m_nMask;
-            lock.unlock();
             // Directories kept open for an earlier walk may have been replaced since.
-            if (nGeneration != nChainGeneration) {
+            if (m_nGeneration != nChainGeneration) {
                 chain.Close();
-                nChainGeneration = nGeneration;
+                nChainGeneration = m_nGeneration;
             }
-            std::vector<CEntry> entries;
-            const bool bRead = chain.Read(dir, nMask, entries);
-            lock.lock();
-            if (nGeneration == m_nGeneration) { // the item is still there
-                Plan(std::next(it), dir, entries);
-                m_nReadyEntries += entries.size();
-                it->entries = std::move(entries);
-                it->bRead = bRead;
-                it->state = CState::Ready;
-            }
-            m_done.notify_all();
+            ReadItem(it, chain, lock);
         }
     }
 

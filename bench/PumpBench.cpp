@@ -36,13 +36,3 @@ void BM_PumpWithNothingWaiting(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_PumpWithNothingWaiting);
-
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    CGuiSession session(argv[0]);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

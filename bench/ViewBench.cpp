@@ -85,13 +85,3 @@ void BM_ClickAndRepaintAtTheEnd(benchmark::State& state)
 BENCHMARK(BM_RepaintAtTheEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickAtTheEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickAndRepaintAtTheEnd)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    CGuiSession session(argv[0]);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,6 +4,7 @@
 #include "CCmdUI.h"
 #include "CDocTemplate.h"
 #include "CFrameWnd.h"
+#include "DriveMap.h"
 
 CAppFixture::CAppFixture() : m_pApp(std::make_unique<CTwinlistApp>())
 {
@@ -34,6 +35,21 @@ CStatusBar* CAppFixture::StatusBar() const
 }
 
 std::string CAppFixture::Pane0() const { return std::string(StatusBar()->GetPaneText(0).View()); }
+
+void CAppFixture::Search(const char* drives) const
+{
+    Doc()->m_strDrives = drives;
+    Doc()->m_bDrivesChosen = TRUE;
+    PostCommand(ID_FILE_SEARCH);
+    Pump();
+}
+
+void CAppFixture::MapDriveC(const std::string& directory)
+{
+    CDriveMap map;
+    map.Set('c', CString(directory));
+    AfxSetDriveMap(map);
+}
 
 void CAppFixture::PostCommand(UINT nID) const { m_pApp->m_pMainWnd->PostMessage(WM_COMMAND, nID); }
 

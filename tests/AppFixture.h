@@ -21,6 +21,11 @@ public:
     CStatusBar* StatusBar() const;
     std::string Pane0() const;
 
+    // Chooses the drives ("c\n" ...) and runs Search to its end.
+    void Search(const char* drives) const;
+    // Maps drive c to a directory of the host for the host's file system.
+    static void MapDriveC(const std::string& directory);
+
     // Posts a command to the main window, as a menu item or a toolbar button would.
     void PostCommand(UINT nID) const;
     // Dispatches everything waiting, as the main loop would.

@@ -22,20 +22,12 @@ namespace {
 
 class DeleteFiles : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        CDriveMap map;
-        map.Set('c', CString(tree.Root().string()));
-        AfxSetDriveMap(map);
-    }
+    void SetUp() override { CAppFixture::MapDriveC(tree.Root().string()); }
 
     // Searches drive c and highlights every line.
     void SearchAndHighlightAll()
     {
-        app.Doc()->m_strDrives = "c\n";
-        app.Doc()->m_bDrivesChosen = TRUE;
-        app.PostCommand(ID_FILE_SEARCH);
-        app.Pump();
+        app.Search("c\n");
         for (POSITION pos = app.Doc()->m_duplicates.GetHeadPosition(); pos;)
             app.Doc()->m_duplicates.GetNext(pos)->m_bMark = 0xFF;
         app.Doc()->m_nMarked = app.Doc()->m_duplicates.GetCount();

@@ -25,19 +25,8 @@ namespace {
 
 class HostileTree : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        CDriveMap map;
-        map.Set('c', CString(tree.Root().string()));
-        AfxSetDriveMap(map);
-    }
-    void Search()
-    {
-        app.Doc()->m_strDrives = "c\n";
-        app.Doc()->m_bDrivesChosen = TRUE;
-        app.PostCommand(ID_FILE_SEARCH);
-        app.Pump();
-    }
+    void SetUp() override { CAppFixture::MapDriveC(tree.Root().string()); }
+    void Search() { app.Search("c\n"); }
     static int OpenDescriptors()
     {
         int n = 0;

@@ -12,13 +12,7 @@ namespace {
 
 class Walker : public testing::Test {
 protected:
-    void Search(const char* drives)
-    {
-        app.Doc()->m_strDrives = drives;
-        app.Doc()->m_bDrivesChosen = TRUE;
-        app.PostCommand(ID_FILE_SEARCH);
-        app.Pump();
-    }
+    void Search(const char* drives) { app.Search(drives); }
     // The text pane 0 showed at each enumeration start.
     std::vector<std::string> texts;
     void RecordTexts()

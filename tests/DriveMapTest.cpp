@@ -21,7 +21,7 @@ std::vector<std::string> Roots(const CDriveMap& map)
 
 } // namespace
 
-TEST(DriveMap, SpecItemsAreCheckedOneByOne)
+TEST(DriveMap, ItemsAreCheckedOneByOne)
 {
     CTempTree tree;
     tree.Dir("one/inner");

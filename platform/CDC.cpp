@@ -12,6 +12,16 @@ QColor ToQColor(COLORREF cr) { return QColor(GetRValue(cr), GetGValue(cr), GetBV
 
 QString ToQString(const CString& s) { return QString::fromUtf8(s.GetString(), s.GetLength()); }
 
+// The window's font, with the cosmetic shaping of simple scripts (kerning, ligatures) left out:
+// a long list repaints many short texts, and shaping them would cost most of a paint. Scripts
+// that need shaping to be legible still get it.
+QFont DrawingFont(const QWidget* pWidget)
+{
+    QFont font = pWidget ? pWidget->font() : QFont();
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
 CDC::CRecorder*& Recorder()
 {
     static CDC::CRecorder* pRecorder = nullptr;
@@ -26,7 +36,7 @@ CDC::CDC(QWidget* pWidget, QPainter* pPainter)
     : m_pWidget(pWidget), m_pPainter(pPainter), m_crText(RGB(0, 0, 0)), m_crBk(RGB(255, 255, 255))
 {
     if (m_pPainter && m_pWidget)
-        m_pPainter->setFont(m_pWidget->font());
+        m_pPainter->setFont(DrawingFont(m_pWidget));
 }
 
 CDC::~CDC() = default;
@@ -44,26 +54,37 @@ BOOL CDC::TextOutClipped(int x, int y, const CString& text, int nMaxWidth)
         return FALSE;
     const QFontMetrics fm(m_pPainter->font());
     QString s = ToQString(text);
-    if (nMaxWidth >= 0 && fm.horizontalAdvance(s) > nMaxWidth)
-        s = fm.elidedText(s, Qt::ElideRight, nMaxWidth);
+    // Each text is measured at most once: measuring shapes the text, which is what a paint costs.
+    int nWidth = -1;
+    if (nMaxWidth >= 0) {
+        nWidth = fm.horizontalAdvance(s);
+        if (nWidth > nMaxWidth) {
+            s = fm.elidedText(s, Qt::ElideRight, nMaxWidth);
+            nWidth = fm.horizontalAdvance(s);
+        }
+    }
     const QPoint origin(x + m_ptViewportOrg.x, y + m_ptViewportOrg.y);
-    const QRect box(origin, QSize(fm.horizontalAdvance(s), fm.height()));
-    if (m_nBkMode == OPAQUE)
-        m_pPainter->fillRect(box, ToQColor(m_crBk));
+    if (m_nBkMode == OPAQUE) {
+        if (nWidth < 0)
+            nWidth = fm.horizontalAdvance(s);
+        m_pPainter->fillRect(QRect(origin, QSize(nWidth, fm.height())), ToQColor(m_crBk));
+    }
     m_pPainter->setPen(ToQColor(m_crText));
     m_pPainter->drawText(QPoint(origin.x(), origin.y() + fm.ascent()), s);
     return TRUE;
 }
 
+QFont CDC::Font() const { return m_pPainter ? m_pPainter->font() : DrawingFont(m_pWidget); }
+
 CSize CDC::GetTextExtent(const CString& text) const
 {
-    const QFontMetrics fm(m_pPainter ? m_pPainter->font() : (m_pWidget ? m_pWidget->font() : QFont()));
+    const QFontMetrics fm(Font());
     return CSize{fm.horizontalAdvance(ToQString(text)), fm.height()};
 }
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* pMetrics) const
 {
-    const QFontMetrics fm(m_pPainter ? m_pPainter->font() : (m_pWidget ? m_pWidget->font() : QFont()));
+    const QFontMetrics fm(Font());
     pMetrics->tmHeight = fm.height();
     pMetrics->tmAscent = fm.ascent();
     pMetrics->tmDescent = fm.descent();

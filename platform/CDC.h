@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QFont;
 class QPainter;
 class QWidget;
 class CWnd;
@@ -83,6 +84,9 @@ protected:
     CDC(QWidget* pWidget, QPainter* pPainter);
 
 private:
+    // The font texts are drawn and measured with.
+    QFont Font() const;
+
     QWidget* m_pWidget;
     QPainter* m_pPainter;
     COLORREF m_crText;

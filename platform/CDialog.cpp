@@ -2,6 +2,7 @@
 
 #include "CFrameWnd.h"
 #include "CWinApp.h"
+#include "QtHost.h"
 #include "Resources.h"
 
 #include <QCloseEvent>
@@ -53,13 +54,22 @@ private:
     int m_nDefaultID;
 };
 
-QPixmap Icon(UINT nID)
-{
-    QPixmap pixmap;
-    if (const CImageResource* r = AfxFindIcon(nID))
-        pixmap.loadFromData(r->bytes.data(), static_cast<uint>(r->bytes.size()));
-    return pixmap;
-}
+// Dialog units of a font: a quarter of its average character width, an eighth of its height.
+class CDialogUnits {
+public:
+    explicit CDialogUnits(const QFont& font)
+    {
+        const QFontMetrics fm(font);
+        m_nBaseX = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) + 26) / 52;
+        m_nBaseY = fm.height();
+    }
+    int X(int du) const { return (du * m_nBaseX + 2) / 4; }
+    int Y(int du) const { return (du * m_nBaseY + 4) / 8; }
+
+private:
+    int m_nBaseX;
+    int m_nBaseY;
+};
 
 } // namespace
 
@@ -84,18 +94,12 @@ QWidget* CDialog::GetControlWidget(int nID) const
     return it == m_controls.end() ? nullptr : it->second;
 }
 
-void CDialog::CreateControls(QWidget* pDialog)
+void CDialog::CreateControls(QWidget* pDialog, const CDialogResource* t)
 {
-    const CDialogResource* t = AfxFindDialog(m_nIDTemplate);
     QFont font(QString::fromUtf8(t->lpszFontName));
     font.setPointSize(t->nPointSize);
     pDialog->setFont(font);
-    // Dialog units: a quarter of the font's average character width, an eighth of its height.
-    const QFontMetrics fm(font);
-    const int nBaseX = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) + 26) / 52;
-    const int nBaseY = fm.height();
-    const auto px = [&](int du) { return (du * nBaseX + 2) / 4; };
-    const auto py = [&](int du) { return (du * nBaseY + 4) / 8; };
+    const CDialogUnits units(font);
 
     int nRight = 0;
     int nBottom = 0;
@@ -122,7 +126,7 @@ void CDialog::CreateControls(QWidget* pDialog)
         }
         case CControlKind::Icon: {
             auto* pLabel = new QLabel(pDialog);
-            pLabel->setPixmap(Icon(item.nIconID));
+            pLabel->setPixmap(QPixmap::fromImage(AfxLoadImage(AfxFindIcon(item.nIconID))));
             pControl = pLabel;
             break;
         }
@@ -134,16 +138,16 @@ void CDialog::CreateControls(QWidget* pDialog)
             break;
         }
         }
-        QSize size(px(item.cx), py(item.cy));
+        QSize size(units.X(item.cx), units.Y(item.cy));
         if (item.kind == CControlKind::Icon)
             size = size.expandedTo(QSize(32, 32));
-        pControl->setGeometry(px(item.x), py(item.y), size.width(), size.height());
+        pControl->setGeometry(units.X(item.x), units.Y(item.y), size.width(), size.height());
         nRight = std::max(nRight, pControl->geometry().right());
         nBottom = std::max(nBottom, pControl->geometry().bottom());
         if (item.nID >= 0)
             m_controls[item.nID] = pControl;
     }
-    const QSize size = t->cx > 0 ? QSize(px(t->cx), py(t->cy)) : QSize(nRight + px(7), nBottom + py(7));
+    const QSize size = t->cx > 0 ? QSize(units.X(t->cx), units.Y(t->cy)) : QSize(nRight + units.X(7), nBottom + units.Y(7));
     pDialog->setFixedSize(size);
     pDialog->setWindowTitle(QString::fromUtf8(t->lpszCaption));
 }
@@ -153,8 +157,7 @@ int CDialog::DoModal()
     const CDialogResource* t = AfxFindDialog(m_nIDTemplate);
     if (!t)
         return -1;
-    CWinApp* pApp = AfxGetApp();
-    CWnd* pOwner = m_pParentWnd ? m_pParentWnd : (pApp ? pApp->m_pMainWnd : nullptr);
+    CWnd* pOwner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     int nDefaultID = IDOK;
     for (const CDialogItemResource& item : t->items)
         if (item.kind == CControlKind::DefPushButton)
@@ -162,15 +165,14 @@ int CDialog::DoModal()
 
     auto* pDialog = new CQtDialog(this, pOwner ? pOwner->GetWidget() : nullptr, nDefaultID);
     Attach(pDialog, nullptr, 0);
-    CreateControls(pDialog);
-    if (pApp)
+    CreateControls(pDialog, t);
+    if (CWinApp* pApp = AfxGetApp())
         pApp->ApplyDialogColors(pDialog);
     // Placed in dialog units from the owner's client area.
     if (auto* pFrame = dynamic_cast<CFrameWnd*>(pOwner); pFrame && pFrame->GetClientArea()) {
         const QPoint origin = pFrame->GetClientArea()->mapToGlobal(QPoint(0, 0));
-        const QFontMetrics fm(pDialog->font());
-        const int nBaseX = std::max(1, fm.averageCharWidth());
-        pDialog->move(origin + QPoint((t->x * nBaseX + 2) / 4, (t->y * fm.height() + 4) / 8));
+        const CDialogUnits units(pDialog->font());
+        pDialog->move(origin + QPoint(units.X(t->x), units.Y(t->y)));
     }
 
     m_bEnded = false;

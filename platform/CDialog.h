@@ -9,6 +9,7 @@
 #include <map>
 
 class CDialog;
+struct CDialogResource;
 
 // What DoDataExchange is handed: the dialog, and whether data goes from the controls (TRUE) or
 // to them (FALSE).
@@ -50,12 +51,11 @@ public:
         explicit CDriverScope(CDriver driver);
     };
 
-
 protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void CreateControls(QWidget* pDialog);
+    void CreateControls(QWidget* pDialog, const CDialogResource* t);
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;

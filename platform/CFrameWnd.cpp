@@ -132,11 +132,8 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)
     Attach(pFrame, nullptr, 0);
     LoadMenu(nIDResource);
     m_pAccelerators = AfxFindAccelerators(nIDResource);
-    if (const CImageResource* pIcon = AfxFindIcon(nIDResource)) {
-        QPixmap pixmap;
-        pixmap.loadFromData(pIcon->bytes.data(), static_cast<uint>(pIcon->bytes.size()));
-        pFrame->setWindowIcon(QIcon(pixmap));
-    }
+    if (const QImage icon = AfxLoadImage(AfxFindIcon(nIDResource)); !icon.isNull())
+        pFrame->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     m_pContext = pContext;
     CREATESTRUCT cs{nullptr};
     const LRESULT nResult = SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));

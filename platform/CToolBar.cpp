@@ -3,6 +3,7 @@
 #include "AfxIds.h"
 #include "CCmdUI.h"
 #include "CFrameWnd.h"
+#include "QtHost.h"
 #include "Resources.h"
 #include "StringTable.h"
 
@@ -73,19 +74,16 @@ BOOL CToolBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
 
 BOOL CToolBar::LoadBitmap(UINT nIDResource)
 {
-    const CImageResource* r = AfxFindBitmap(nIDResource);
-    QImage image;
-    if (!r || !image.loadFromData(r->bytes.data(), static_cast<int>(r->bytes.size())))
+    QImage images = AfxLoadImage(AfxFindBitmap(nIDResource));
+    if (images.isNull())
         return FALSE;
-    m_nBitmapID = nIDResource;
-    return image.height() >= kImageHeight;
+    m_pImages = std::make_unique<QImage>(std::move(images));
+    return m_pImages->height() >= kImageHeight;
 }
 
 BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)
 {
-    const CImageResource* r = AfxFindBitmap(m_nBitmapID);
-    QImage strip;
-    if (!r || !strip.loadFromData(r->bytes.data(), static_cast<int>(r->bytes.size())))
+    if (!m_pImages)
         return FALSE;
     auto* pLayout = static_cast<QHBoxLayout*>(GetWidget()->layout());
     auto* pFrame = dynamic_cast<CFrameWnd*>(GetParent());
@@ -98,7 +96,7 @@ BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)
             continue;
         }
         auto* pButton = new QToolButton(GetWidget());
-        const QImage image = strip.copy(nImage++ * kImageWidth, 0, kImageWidth, kImageHeight);
+        const QImage image = m_pImages->copy(nImage++ * kImageWidth, 0, kImageWidth, kImageHeight);
         pButton->setIcon(QIcon(QPixmap::fromImage(image)));
         pButton->setIconSize(QSize(kImageWidth, kImageHeight));
         pButton->setAutoRaise(false);

@@ -4,8 +4,10 @@
 
 #include "CControlBar.h"
 
+#include <memory>
 #include <vector>
 
+class QImage;
 class QToolButton;
 
 class CToolBar : public CControlBar {
@@ -30,5 +32,5 @@ public:
 
 private:
     std::vector<CButton> m_buttons;
-    UINT m_nBitmapID = 0;
+    std::unique_ptr<QImage> m_pImages; // the bitmap's images side by side
 };

@@ -34,6 +34,12 @@ CWinApp*& TheApp()
 
 CWinApp* AfxGetApp() { return TheApp(); }
 
+CWnd* AfxGetMainWnd()
+{
+    CWinApp* pApp = AfxGetApp();
+    return pApp ? pApp->m_pMainWnd : nullptr;
+}
+
 CWinApp::CWinApp(const char* lpszAppName) : m_pszAppName(lpszAppName) { TheApp() = this; }
 
 CWinApp::~CWinApp()

@@ -65,7 +65,6 @@ public:
     CWnd* m_pMainWnd = nullptr;
     CString m_pszAppName;
 
-
 protected:
     DECLARE_MESSAGE_MAP()
     void DispatchOne(MSG& msg);
@@ -85,6 +84,8 @@ private:
 
 // The one application object.
 CWinApp* AfxGetApp();
+// The application's main window, or null: the owner of message boxes and dialogs.
+CWnd* AfxGetMainWnd();
 
 // The Qt application under the framework; one per process. Gives Qt only the program's name,
 // so words on the command line change nothing.

@@ -24,8 +24,8 @@ BOOL AfxGetOpenFileName(CString& rPath)
 {
     if (Responder())
         return Responder()(rPath);
-    CWinApp* pApp = AfxGetApp();
-    QWidget* pOwner = pApp && pApp->m_pMainWnd ? pApp->m_pMainWnd->GetWidget() : nullptr;
+    CWnd* pMainWnd = AfxGetMainWnd();
+    QWidget* pOwner = pMainWnd ? pMainWnd->GetWidget() : nullptr;
     const QString path = QFileDialog::getOpenFileName(pOwner, QStringLiteral("Open"));
     if (path.isEmpty())
         return FALSE;

@@ -27,8 +27,8 @@ int AfxMessageBox(const CString& text, UINT nType)
         return Responder()(text, nType);
 
     CWinApp* pApp = AfxGetApp();
-    QWidget* pOwner = pApp && pApp->m_pMainWnd ? pApp->m_pMainWnd->GetWidget() : nullptr;
-    QMessageBox box(pOwner);
+    CWnd* pMainWnd = AfxGetMainWnd();
+    QMessageBox box(pMainWnd ? pMainWnd->GetWidget() : nullptr);
     box.setWindowTitle(QString::fromUtf8(pApp ? pApp->m_pszAppName.GetString() : ""));
     box.setText(QString::fromUtf8(text.GetString(), text.GetLength()));
     switch (nType & 0xF0) {

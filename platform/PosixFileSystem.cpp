@@ -65,6 +65,14 @@ bool Unrepresentable(const char* name)
 
 std::uint64_t Dev(const struct statx& stx) { return makedev(stx.stx_dev_major, stx.stx_dev_minor); }
 
+// What a listing records of a file, and what a deletion checks again.
+constexpr unsigned kStatxFields = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME;
+
+CFileIdentity Identity(const struct statx& stx)
+{
+    return {Dev(stx), stx.stx_ino, static_cast<std::int64_t>(stx.stx_mtime.tv_sec) * 1000000000 + stx.stx_mtime.tv_nsec};
+}
+
 // Where a directory is: its drive's root and the components below it.
 struct CDirectory {
     std::string root;
@@ -113,8 +121,7 @@ public:
                 if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR)
                     continue; // links, devices, pipes and sockets: no stat needed to skip them
                 struct statx stx;
-                if (statx(fd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                          STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME, &stx) != 0)
+                if (statx(fd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxFields, &stx) != 0)
                     continue;
                 BYTE bAttrib;
                 if (S_ISREG(stx.stx_mode)) {
@@ -132,10 +139,7 @@ public:
                 if (!(stx.stx_mode & S_IWUSR))
                     bAttrib |= _A_RDONLY;
                 const CDosDateTime dt = times.Convert(static_cast<std::time_t>(stx.stx_mtime.tv_sec));
-                const std::int64_t mtimeNs =
-                    static_cast<std::int64_t>(stx.stx_mtime.tv_sec) * 1000000000 + stx.stx_mtime.tv_nsec;
-                out.push_back(CEntry{CString(d->d_name), stx.stx_size, CFileIdentity{Dev(stx), stx.stx_ino, mtimeNs},
-                                     dt.wTime, dt.wDate, bAttrib});
+                out.push_back(CEntry{CString(d->d_name), stx.stx_size, Identity(stx), dt.wTime, dt.wDate, bAttrib});
             }
         }
         return true;
@@ -418,15 +422,11 @@ int CPosixFileSystem::Delete(const CString& path, const CFileExpectation* pExpec
     }
     const char* name = parsed->components.back().c_str();
     struct statx stx;
-    if (statx(dirFd.Get(), name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME, &stx) != 0 ||
-        !S_ISREG(stx.stx_mode) || !(stx.stx_mode & S_IWUSR))
+    if (statx(dirFd.Get(), name, AT_SYMLINK_NOFOLLOW, kStatxFields, &stx) != 0 || !S_ISREG(stx.stx_mode) ||
+        !(stx.stx_mode & S_IWUSR))
         return -1;
-    if (pExpected) {
-        const CFileIdentity now{Dev(stx), stx.stx_ino,
-                                static_cast<std::int64_t>(stx.stx_mtime.tv_sec) * 1000000000 + stx.stx_mtime.tv_nsec};
-        if (!(now == pExpected->id) || stx.stx_size != pExpected->size)
-            return -1; // edited or replaced since it was found
-    }
+    if (pExpected && (!(Identity(stx) == pExpected->id) || stx.stx_size != pExpected->size))
+        return -1; // edited or replaced since it was found
     return unlinkat(dirFd.Get(), name, 0) == 0 ? 0 : -1;
 }
 

@@ -1,7 +1,5 @@
 #include "ProfileFile.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>

@@ -1,10 +1,19 @@
 #include "QtHost.h"
 
 #include "CWnd.h"
+#include "Resources.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+QImage AfxLoadImage(const CImageResource* pResource)
+{
+    QImage image;
+    if (pResource)
+        image.loadFromData(pResource->bytes.data(), static_cast<int>(pResource->bytes.size()));
+    return image;
+}
 
 UINT AfxVirtualKeyFromQt(int nQtKey)
 {

@@ -4,10 +4,15 @@
 
 #include "Message.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QWidget>
 
 class CWnd;
+struct CImageResource;
+
+// The image a bitmap or icon resource holds; a null image when there is none or it cannot be read.
+QImage AfxLoadImage(const CImageResource* pResource);
 
 // Translates a Qt key to a virtual-key code, 0 when it has none.
 UINT AfxVirtualKeyFromQt(int nQtKey);

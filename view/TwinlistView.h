@@ -10,7 +10,6 @@
 
 class CStatusBar;
 
-
 // The program's commands.
 constexpr UINT ID_FILE_SEARCH = 32768;
 constexpr UINT ID_FILE_DRIVES = 32769;

@@ -1,4 +1,5 @@
 #include "TwinlistApp.h"
+#include "WinMain.h"
 
 // The one application object.
 CTwinlistApp theApp;

@@ -9,6 +9,7 @@
 #include "TwinlistApp.h"
 #include "TwinlistDoc.h"
 #include "TwinlistView.h"
+#include "WinMain.h"
 
 #include <sys/resource.h>
 

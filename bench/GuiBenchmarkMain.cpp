@@ -1,6 +1,6 @@
 // The main of the benchmarks that need the window framework: headless Qt, then Google Benchmark.
 
-#include "CWinApp.h"
+#include "WinMain.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,6 +5,7 @@
 #include "CListBox.h"
 #include "DrivesDlg.h"
 #include "MemoryFileSystem.h"
+#include "PlatformAccess.h"
 
 #include <QTest>
 #include <QWidget>
@@ -100,9 +101,9 @@ TEST_F(DrivesDialog, SelectionRoundTrip)
             if (way == 0)
                 Press(d, IDCANCEL);
             else if (way == 1)
-                QTest::keyClick(d.GetWidget(), Qt::Key_Escape);
+                QTest::keyClick(d.GetWidget(AfxPlatformKey()), Qt::Key_Escape);
             else
-                d.GetWidget()->close();
+                d.GetWidget(AfxPlatformKey())->close();
         });
         EXPECT_EQ(shown, (std::vector<int>{0, 2}));
         EXPECT_EQ(app.Doc()->m_strDrives, "a\nc\n");
@@ -112,7 +113,7 @@ TEST_F(DrivesDialog, SelectionRoundTrip)
     Run([&](CDrivesDlg& d) {
         d.m_listDrives.SetSel(0, FALSE);
         d.m_listDrives.SetSel(2, FALSE);
-        QTest::keyClick(d.GetWidget(), Qt::Key_Return); // the default button
+        QTest::keyClick(d.GetWidget(AfxPlatformKey()), Qt::Key_Return); // the default button
     });
     EXPECT_EQ(app.Doc()->m_strDrives, "");
     EXPECT_FALSE(app.Doc()->m_bDrivesChosen);

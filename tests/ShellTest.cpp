@@ -10,6 +10,7 @@
 #include "MainFrame.h"
 #include "MemoryFileSystem.h"
 #include "MessageBox.h"
+#include "PlatformAccess.h"
 #include "TempTree.h"
 
 #include <QAction>
@@ -35,7 +36,7 @@ CMainFrame* Frame(const CAppFixture& app) { return static_cast<CMainFrame*>(AfxG
 
 QToolButton* Button(const CAppFixture& app, UINT nID)
 {
-    for (const auto& b : Frame(app)->m_wndToolBar.GetButtons())
+    for (const auto& b : Frame(app)->m_wndToolBar.GetButtons(AfxPlatformKey()))
         if (b.nID == nID)
             return b.pButton;
     return nullptr;
@@ -112,7 +113,7 @@ TEST(Shell, StartUpState)
         }
     }
     // The menu items, in menu order, as they are when their popup opens.
-    auto* pWindow = static_cast<QMainWindow*>(Frame(app)->GetWidget());
+    auto* pWindow = static_cast<QMainWindow*>(Frame(app)->GetWidget(AfxPlatformKey()));
     std::vector<std::string> items;
     for (QAction* pPopup : pWindow->menuBar()->actions()) {
         emit pPopup->menu()->aboutToShow();
@@ -123,7 +124,7 @@ TEST(Shell, StartUpState)
     EXPECT_EQ(items, (std::vector<std::string>{"&Drives...\tCtrl+D", "&Search...\tCtrl+S (grayed)",
                                                "&Cancel Search...\tCtrl+C (grayed)", "D&elete Files...\tCtrl+E (grayed)",
                                                "E&xit", "&About Twinlist..."}));
-    EXPECT_EQ(Frame(app)->m_wndToolBar.GetButtons().size(), 5u);
+    EXPECT_EQ(Frame(app)->m_wndToolBar.GetButtons(AfxPlatformKey()).size(), 5u);
 }
 
 TEST(Shell, ShortcutKeys)
@@ -205,7 +206,7 @@ TEST(Shell, PromptsWhileAButtonIsHeldOrAnItemHighlighted)
     EXPECT_EQ(app.Pane0(), "unchanged");
     EXPECT_EQ(observed.Result(), "");
 
-    auto* pWindow = static_cast<QMainWindow*>(Frame(app)->GetWidget());
+    auto* pWindow = static_cast<QMainWindow*>(Frame(app)->GetWidget(AfxPlatformKey()));
     QMenu* pFile = pWindow->menuBar()->findChildren<QMenu*>().front();
     pFile->actions().front()->hover();
     EXPECT_EQ(app.Pane0(), "Display dialog box to select drive(s) to search");
@@ -220,13 +221,13 @@ TEST(Shell, AboutBox)
         std::string caption;
         std::string text;
         CDialog::CDriverScope driver([&](CDialog& d) {
-            caption = d.GetWidget()->windowTitle().toStdString();
-            for (QLabel* pLabel : d.GetWidget()->findChildren<QLabel*>())
+            caption = d.GetWidget(AfxPlatformKey())->windowTitle().toStdString();
+            for (QLabel* pLabel : d.GetWidget(AfxPlatformKey())->findChildren<QLabel*>())
                 text += pLabel->text().toStdString();
             if (key)
-                QTest::keyClick(d.GetWidget(), static_cast<Qt::Key>(key));
+                QTest::keyClick(d.GetWidget(AfxPlatformKey()), static_cast<Qt::Key>(key));
             else
-                d.GetWidget()->close(); // the close box
+                d.GetWidget(AfxPlatformKey())->close(); // the close box
         });
         app.PostCommand(ID_APP_ABOUT);
         app.Pump();

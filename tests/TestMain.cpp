@@ -1,4 +1,4 @@
-#include "CWinApp.h"
+#include "WinMain.h"
 
 #include <gtest/gtest.h>
 

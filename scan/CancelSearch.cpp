@@ -7,7 +7,7 @@ void CTwinlistView::OnCancelSearch() { GetDocument()->m_bSearching = FALSE; }
 void CTwinlistView::OnUpdateSearch(CCmdUI* pCmdUI)
 {
     const CTwinlistDoc* pDoc = GetDocument();
-    pCmdUI->Enable(pDoc->m_bDrivesChosen == TRUE && pDoc->m_bSearching == FALSE);
+    pCmdUI->Enable(pDoc->m_bDrivesChosen == TRUE && pDoc->m_bSearching == FALSE && m_pEntered == nullptr);
 }
 
 void CTwinlistView::OnUpdateCancelSearch(CCmdUI* pCmdUI) { pCmdUI->Enable(GetDocument()->m_bSearching == TRUE); }

@@ -3,8 +3,10 @@
 #include "CCmdUI.h"
 #include "CStatusBar.h"
 #include "CWinApp.h"
+#include "EnteredDirectories.h"
 #include "FileSystem.h"
 #include "Message.h"
+#include "ScopedOverride.h"
 #include "TwinlistDoc.h"
 #include "TwinlistView.h"
 
@@ -80,6 +82,8 @@ void CTwinlistView::OnSearch()
     pDoc->m_bSearching = TRUE;
     BeginWaitCursor();
     const CSearchUnwinding unwinding(this, pDoc, pStatusBar);
+    CEnteredDirectories entered;
+    const CScopedOverride<CEnteredDirectories*> walking(m_pEntered, &entered);
     // Idle processing does not run while the search holds the thread: refresh the bars now.
     if (pApp)
         pApp->OnIdle(0);
@@ -112,6 +116,7 @@ BOOL CTwinlistView::SearchDirectory(CString strPattern, CTwinlistDoc* pDoc, CSta
     // lower-cased.
     CString strShown = strPattern;
     AnsiLower(strShown);
+    AnsiEscapeControls(strShown);
     const CString strStatus = "Searching " + strShown + "...";
     const int nStar = strPattern.Find('*');
     const CString strPrefix = nStar < 0 ? strPattern : strPattern.Left(nStar);
@@ -121,6 +126,8 @@ BOOL CTwinlistView::SearchDirectory(CString strPattern, CTwinlistDoc* pDoc, CSta
 
     CFindRecord record;
     int nFound = _dos_findfirst(strPattern, _A_SUBDIR, &record);
+    if (nFound == 0 && m_pEntered && !m_pEntered->Enter(record.directory))
+        nFound = -1; // entered before by another road: walked as an empty directory
     while (nFound == 0) {
         if (lstrcmp(record.name, CString(".")) != 0 && lstrcmp(record.name, CString("..")) != 0) {
             if (record.attrib & _A_SUBDIR) {

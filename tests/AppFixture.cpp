@@ -6,6 +6,8 @@
 #include "CFrameWnd.h"
 #include "DriveMap.h"
 
+#include <set>
+
 CAppFixture::CAppFixture() : m_pApp(std::make_unique<CTwinlistApp>())
 {
     m_pApp->m_pszAppName = "Twinlist";
@@ -68,4 +70,15 @@ std::vector<std::string> CAppFixture::Names(const CFileEntryList& list)
     for (POSITION pos = list.GetHeadPosition(); pos;)
         names.emplace_back(list.GetNext(pos)->m_strName.View());
     return names;
+}
+
+bool CAppFixture::NoPathTwice(const CFileEntryList& list)
+{
+    std::set<std::string> paths;
+    for (POSITION pos = list.GetHeadPosition(); pos;) {
+        const CFileEntry* e = list.GetNext(pos);
+        if (!paths.insert(std::string((e->m_strDir + e->m_strName).View())).second)
+            return false;
+    }
+    return true;
 }

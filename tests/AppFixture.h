@@ -35,6 +35,8 @@ public:
 
     // The names in a list, top to bottom.
     static std::vector<std::string> Names(const CFileEntryList& list);
+    // Whether every line of a list stands for another path.
+    static bool NoPathTwice(const CFileEntryList& list);
 
 private:
     std::unique_ptr<CTwinlistApp> m_pApp;

@@ -164,7 +164,7 @@ TEST(HostileMemoryTree, FilesAndDirectoriesRemovedDuringTheWalk)
     EXPECT_EQ(app.Pane0(), "2 found out of 2 scanned");
 }
 
-TEST(Nesting, SearchAfterCancelRunsInsideTheOldOne)
+TEST(Nesting, SearchAfterCancelWaitsForTheOldWalkToUnwind)
 {
     CAppFixture app;
     CMemoryFileSystem mem;
@@ -175,7 +175,7 @@ TEST(Nesting, SearchAfterCancelRunsInsideTheOldOne)
     mem.onFindFirst = [&](const CString& pattern) {
         if (pattern == "c:\\*.*" && nSearches++ == 0) {
             app.PostCommand(ID_FILE_CANCELSEARCH);
-            app.PostCommand(ID_FILE_SEARCH); // enabled again once the flag is clear
+            app.PostCommand(ID_FILE_SEARCH); // dropped: the cancelled walk is still on the stack
             app.PostCommand(ID_FILE_NEW);
             app.PostCommand(ID_FILE_DRIVES);
         }
@@ -185,10 +185,9 @@ TEST(Nesting, SearchAfterCancelRunsInsideTheOldOne)
     app.Doc()->m_bDrivesChosen = TRUE;
     app.PostCommand(ID_FILE_SEARCH);
     app.Pump();
-    EXPECT_EQ(nSearches, 2);
-    EXPECT_EQ(app.Pane0(), "Scan terminated early"); // the old search writes last
+    EXPECT_EQ(nSearches, 1);
+    EXPECT_EQ(app.Pane0(), "Scan terminated early");
     EXPECT_FALSE(app.Doc()->m_bSearching);
-    // The lists hold the new search's results, perhaps with one more file the old walk added.
-    EXPECT_GE(app.Doc()->m_duplicates.GetCount(), 4);
-    EXPECT_TRUE(app.IsEnabled(ID_FILE_SEARCH));
+    EXPECT_TRUE(CAppFixture::NoPathTwice(app.Doc()->m_duplicates));
+    EXPECT_TRUE(app.IsEnabled(ID_FILE_SEARCH)); // once the walk has unwound
 }

@@ -66,6 +66,7 @@ void CTwinlistView::OnDraw(CDC* pDC)
 
         CString strName = pEntry->m_strName;
         AnsiUpper(strName);
+        AnsiEscapeControls(strName);
         // Long names end with an ellipsis before the date column instead of running under it.
         pDC->TextOutClipped(0, y, strName, 20 * nAve - nAve / 2);
         pDC->TextOut(20 * nAve, y, FormatWritten(pEntry->m_wDate, pEntry->m_wTime));
@@ -73,6 +74,7 @@ void CTwinlistView::OnDraw(CDC* pDC)
         pDC->TextOut(49 * nAve - pDC->GetTextExtent(strSize).cx, y, strSize);
         CString strDir = pEntry->m_strDir;
         AnsiLower(strDir);
+        AnsiEscapeControls(strDir);
         pDC->TextOut(50 * nAve, y, strDir);
 
         if (pEntry->m_bMark)

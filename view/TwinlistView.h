@@ -8,6 +8,7 @@
 #include "CString.h"
 #include "TwinlistDoc.h"
 
+class CEnteredDirectories;
 class CStatusBar;
 
 // The program's commands.
@@ -48,4 +49,10 @@ public:
     TEXTMETRIC m_tm; // the font's metrics, measured by each paint of a non-empty list
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    // The directories the walk on the stack has entered; null while no walk runs. No other
+    // search starts until the walk has unwound, even once it is cancelled, or a file would be
+    // listed once by each.
+    CEnteredDirectories* m_pEntered = nullptr;
 };

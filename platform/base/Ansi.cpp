@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -103,3 +104,53 @@ void Convert(CString& s)
 
 void AnsiUpper(CString& s) { Convert<true>(s); }
 void AnsiLower(CString& s) { Convert<false>(s); }
+
+namespace {
+
+// The code point of a bidirectional control at p (three bytes of UTF-8), or 0.
+char32_t BidiControlAt(const unsigned char* p, std::size_t n)
+{
+    if (n < 3 || p[0] != 0xE2)
+        return 0;
+    if (p[1] == 0x80 && p[2] >= 0xAA && p[2] <= 0xAE)
+        return 0x2000 + (p[2] - 0x80);
+    if (p[1] == 0x81 && p[2] >= 0xA6 && p[2] <= 0xA9)
+        return 0x2040 + (p[2] - 0x80);
+    return 0;
+}
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+} // namespace
+
+void AnsiEscapeControls(CString& s)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s.GetString());
+    const auto n = static_cast<std::size_t>(s.GetLength());
+    std::size_t i = 0;
+    while (i < n && !IsControl(p[i]) && !BidiControlAt(p + i, n - i))
+        ++i;
+    if (i == n)
+        return; // the common case: nothing to escape, nothing copied
+    std::string out(s.GetString(), i);
+    char buffer[16];
+    for (; i < n; ++i) {
+        if (const char32_t cp = BidiControlAt(p + i, n - i)) {
+            std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(cp));
+            out += buffer;
+            i += 2;
+        } else if (p[i] == '\n') {
+            out += "\\n";
+        } else if (p[i] == '\r') {
+            out += "\\r";
+        } else if (p[i] == '\t') {
+            out += "\\t";
+        } else if (IsControl(p[i])) {
+            std::snprintf(buffer, sizeof buffer, "\\x%02X", p[i]);
+            out += buffer;
+        } else {
+            out += static_cast<char>(p[i]);
+        }
+    }
+    s = CString(std::string_view(out));
+}

@@ -31,6 +31,7 @@ struct DirInfo {
     dev_t dev;
 };
 
+
 std::optional<DirInfo> ResolveDirectory(const std::string& path)
 {
     std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
@@ -93,12 +94,91 @@ bool IsNetworkType(std::string_view type)
     return network.contains(type);
 }
 
+// One line of the mount table.
+struct CMount {
+    std::string device; // major:minor
+    std::string root;   // the directory of the file system that is mounted
+    std::string point;  // where it is mounted
+    std::string type;
+    std::string source;
+};
+
+std::vector<CMount> ParseMountInfo(std::string_view mountinfo)
+{
+    std::vector<CMount> mounts;
+    std::istringstream lines{std::string(mountinfo)};
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+        const auto dash = std::find(f.begin(), f.end(), "-");
+        if (f.size() < 5 || dash == f.end() || std::distance(dash, f.end()) < 3)
+            continue;
+        mounts.push_back({f[2], Unescape(f[3]), Unescape(f[4]), dash[1], dash[2]});
+    }
+    return mounts;
+}
+
+// True when path is dir or lies below it ("/" holds every path).
+bool IsWithin(const std::string& path, const std::string& dir)
+{
+    if (path == dir || dir == "/")
+        return true;
+    return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/';
+}
+
+// Where a directory lies in its file system: the device of the mount that holds it and the path
+// from that file system's root. Every road to one directory (a bind mount, a second mount of
+// the file system, a link) gives one place.
+struct CPlace {
+    std::string device;
+    std::string path;
+};
+
+std::optional<CPlace> PlaceOf(const std::string& canonical, const std::vector<CMount>& mounts)
+{
+    const CMount* pHolder = nullptr;
+    for (const CMount& m : mounts) // the last of equal mount points is the one in force
+        if (IsWithin(canonical, m.point) && (!pHolder || m.point.size() >= pHolder->point.size()))
+            pHolder = &m;
+    if (!pHolder)
+        return std::nullopt;
+    const std::string below = pHolder->point == "/" ? canonical : canonical.substr(pHolder->point.size());
+    std::string path = pHolder->root == "/" ? below : pHolder->root + below;
+    if (path.empty())
+        path = "/";
+    return CPlace{pHolder->device, path};
+}
+
+bool PlacesOverlap(const std::optional<CPlace>& a, const std::optional<CPlace>& b)
+{
+    return a && b && a->device == b->device && (IsWithin(a->path, b->path) || IsWithin(b->path, a->path));
+}
+
+std::string ReadMountInfo()
+{
+    std::ifstream in("/proc/self/mountinfo");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 } // namespace
 
 CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report)
 {
+    return FromText(text, report, ReadMountInfo());
+}
+
+CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report, std::string_view mountinfo)
+{
+    const std::vector<CMount> mounts = ParseMountInfo(mountinfo);
     CDriveMap map;
-    std::vector<std::pair<char, DirInfo>> accepted;
+    struct CAccepted {
+        char chLetter;
+        DirInfo info;
+        std::optional<CPlace> place;
+    };
+    std::vector<CAccepted> accepted;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find(',', start);
@@ -131,16 +211,18 @@ CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report)
             skip("no such directory");
             continue;
         }
-        const auto overlap = std::find_if(accepted.begin(), accepted.end(), [&](const auto& a) {
-            return WalkReaches(a.second, *info) || WalkReaches(*info, a.second);
+        // Overlap by the paths, and by the places in the file system that every road leads to.
+        const std::optional<CPlace> place = PlaceOf(info->canonical, mounts);
+        const auto overlap = std::find_if(accepted.begin(), accepted.end(), [&](const CAccepted& a) {
+            return WalkReaches(a.info, *info) || WalkReaches(*info, a.info) || PlacesOverlap(a.place, place);
         });
         if (overlap != accepted.end()) {
-            skip(std::string("its tree overlaps drive ") + overlap->first +
+            skip(std::string("its tree overlaps drive ") + overlap->chLetter +
                  "'s, so every file in the overlap would be listed as its own duplicate");
             continue;
         }
         map.m_roots[nIndex] = CString(info->canonical);
-        accepted.emplace_back(chLetter, *info);
+        accepted.push_back({chLetter, *info, place});
     }
     return map;
 }
@@ -153,24 +235,14 @@ CDriveMap CDriveMap::FromMountInfo(std::string_view mountinfo)
     };
     std::vector<Mount> candidates;
     std::string rootDevice;
-    std::istringstream lines{std::string(mountinfo)};
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
-        const auto dash = std::find(f.begin(), f.end(), "-");
-        if (f.size() < 5 || dash == f.end() || std::distance(dash, f.end()) < 3)
-            continue;
-        const std::string& device = f[2];
-        const std::string point = Unescape(f[4]);
-        const std::string& type = dash[1];
-        const std::string& source = dash[2];
-        if (point == "/") {
-            rootDevice = device; // the last mount on / is the one in force
+    for (const CMount& m : ParseMountInfo(mountinfo)) {
+        if (m.point == "/") {
+            rootDevice = m.device; // the last mount on / is the one in force
             continue;
         }
-        const bool bDisk = source.rfind("/dev/", 0) == 0 && type != "squashfs";
-        if (bDisk || IsNetworkType(type))
-            candidates.push_back({point, device});
+        const bool bDisk = m.source.rfind("/dev/", 0) == 0 && m.type != "squashfs";
+        if (bDisk || IsNetworkType(m.type))
+            candidates.push_back({m.point, m.device});
     }
     std::sort(candidates.begin(), candidates.end(), [](const Mount& a, const Mount& b) { return a.point < b.point; });
 
@@ -217,10 +289,7 @@ CDriveMap& DriveMapInForce()
     static CDriveMap map = [] {
         if (const char* drives = std::getenv("TWINLIST_DRIVES"))
             return CDriveMap::FromText(drives, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-        std::ifstream in("/proc/self/mountinfo");
-        std::stringstream text;
-        text << in.rdbuf();
-        return CDriveMap::FromMountInfo(text.str());
+        return CDriveMap::FromMountInfo(ReadMountInfo());
     }();
     return map;
 }

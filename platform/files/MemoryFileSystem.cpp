@@ -64,6 +64,7 @@ CMemoryFileSystem::Node* CMemoryFileSystem::Lookup(const std::vector<std::string
         if (!bCreate)
             return nullptr;
         m_drives[nDrive] = std::make_unique<Node>();
+        m_drives[nDrive]->ino = ++m_nLastIno;
     }
     Node* node = m_drives[nDrive].get();
     for (const std::string& c : components) {
@@ -74,6 +75,7 @@ CMemoryFileSystem::Node* CMemoryFileSystem::Lookup(const std::vector<std::string
             node->children.push_back(std::make_unique<Node>());
             child = node->children.back().get();
             child->name = c;
+            child->ino = ++m_nLastIno;
         }
         node = child;
     }
@@ -104,20 +106,40 @@ void CMemoryFileSystem::SetUnreadable(const CString& path)
         Lookup(p->components, p->chLetter, true)->bUnreadable = true;
 }
 
-bool CMemoryFileSystem::Remove(const CString& path)
+std::unique_ptr<CMemoryFileSystem::Node> CMemoryFileSystem::Detach(const CString& path)
 {
     const auto p = ParseDrivePath(path);
     if (!p)
-        return false;
+        return nullptr;
     std::vector<std::string> parent(p->components.begin(), p->components.end() - 1);
     Node* dir = Lookup(parent, p->chLetter, false);
     if (!dir)
-        return false;
+        return nullptr;
     const auto it = std::find_if(dir->children.begin(), dir->children.end(),
                                  [&](const auto& c) { return c->name == p->components.back(); });
     if (it == dir->children.end())
-        return false;
+        return nullptr;
+    std::unique_ptr<Node> node = std::move(*it);
     dir->children.erase(it);
+    return node;
+}
+
+bool CMemoryFileSystem::Remove(const CString& path) { return Detach(path) != nullptr; }
+
+bool CMemoryFileSystem::Move(const CString& from, const CString& to)
+{
+    const auto target = ParseDrivePath(to);
+    if (!target)
+        return false;
+    std::vector<std::string> parent(target->components.begin(), target->components.end() - 1);
+    Node* dir = Lookup(parent, target->chLetter, false);
+    if (!dir || dir->Child(target->components.back()))
+        return false;
+    std::unique_ptr<Node> node = Detach(from);
+    if (!node)
+        return false;
+    node->name = target->components.back();
+    dir->children.push_back(std::move(node));
     return true;
 }
 
@@ -131,6 +153,7 @@ int CMemoryFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecor
     Node* dir = p ? Lookup(p->components, p->chLetter, false) : nullptr;
     if (!dir || !(dir->attrib & _A_SUBDIR) || dir->bUnreadable)
         return -1;
+    record.directory = CFileIdentity{0, dir->ino};
     auto state = std::make_unique<CMemoryFindState>();
     if (!p->components.empty()) {
         state->entries.push_back({CString("."), _A_SUBDIR, 0, 0, 0, 0});
@@ -168,7 +191,8 @@ int CMemoryFileSystem::Delete(const CString& path, const CFileExpectation* pExpe
     Node* node = p ? Lookup(p->components, p->chLetter, false) : nullptr;
     if (!node || (node->attrib & (_A_SUBDIR | _A_RDONLY)))
         return -1;
-    if (pExpected && (pExpected->id.ino != node->ino || pExpected->size != node->size))
+    // Every file here has one name: one named twice by the list is never deleted.
+    if (pExpected && (pExpected->id.ino != node->ino || pExpected->size != node->size || pExpected->bNamedTwice))
         return -1;
     return Remove(path) ? 0 : -1;
 }

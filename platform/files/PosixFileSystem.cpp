@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <list>
 #include <mutex>
+#include <random>
+#include <string>
 #include <thread>
 #include <unordered_map>
 
@@ -46,6 +49,12 @@ private:
     int m_fd;
 };
 
+// One directory as it was read: its identity and its entries.
+struct CListing {
+    CFileIdentity directory;
+    std::vector<CEntry> entries;
+};
+
 // The entries of one directory, read whole when its enumeration starts.
 class CPosixFindState : public CFindState {
 public:
@@ -66,11 +75,23 @@ bool Unrepresentable(const char* name)
 std::uint64_t Dev(const struct statx& stx) { return makedev(stx.stx_dev_major, stx.stx_dev_minor); }
 
 // What a listing records of a file, and what a deletion checks again.
-constexpr unsigned kStatxFields = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME;
+constexpr unsigned kStatxFields = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+
+std::int64_t Nanoseconds(const struct statx_timestamp& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 CFileIdentity Identity(const struct statx& stx)
 {
-    return {Dev(stx), stx.stx_ino, static_cast<std::int64_t>(stx.stx_mtime.tv_sec) * 1000000000 + stx.stx_mtime.tv_nsec};
+    return {Dev(stx), stx.stx_ino, Nanoseconds(stx.stx_mtime), Nanoseconds(stx.stx_ctime),
+            (stx.stx_mask & STATX_BTIME) ? Nanoseconds(stx.stx_btime) : 0};
+}
+
+// The identity of an open file or directory; dev and ino 0 when it cannot be read.
+CFileIdentity IdentityOf(int fd)
+{
+    struct statx stx;
+    if (statx(fd, "", AT_EMPTY_PATH, kStatxFields, &stx) != 0)
+        return {};
+    return Identity(stx);
 }
 
 // Where a directory is: its drive's root and the components below it.
@@ -97,13 +118,15 @@ public:
 
     // Reads a directory whole: regular files and directories of the drive's file system.
     // FALSE when it cannot be opened.
-    bool Read(const CDirectory& dir, UINT attribMask, std::vector<CEntry>& out)
+    bool Read(const CDirectory& dir, UINT attribMask, CListing& listing)
     {
         bool bOwned = false;
         const int fd = Open(dir, bOwned);
         if (fd < 0)
             return false;
         CFd owned(bOwned ? fd : -1);
+        listing.directory = IdentityOf(fd);
+        std::vector<CEntry>& out = listing.entries;
         // A directory kept open in the chain may have been read before.
         if (lseek(fd, 0, SEEK_SET) != 0)
             return false;
@@ -230,7 +253,7 @@ public:
     }
 
     // The listing of dir: read ahead, or read now with the walk's own chain.
-    bool Take(const CDirectory& dir, UINT attribMask, CDirectoryChain& chain, std::vector<CEntry>& out)
+    bool Take(const CDirectory& dir, UINT attribMask, CDirectoryChain& chain, CListing& out)
     {
         const std::string key = dir.Key();
         std::unique_lock lock(m_mutex);
@@ -253,9 +276,9 @@ public:
                     ReadItem(later, chain, lock);
             }
             if (it->state == CState::Ready) {
-                out = std::move(it->entries);
+                out = std::move(it->listing);
                 const bool bRead = it->bRead;
-                m_nReadyEntries -= out.size();
+                m_nReadyEntries -= out.entries.size();
                 m_byKey.erase(found);
                 m_future.erase(it);
                 m_wake.notify_all();
@@ -268,7 +291,7 @@ public:
         lock.unlock();
         const bool bRead = chain.Read(dir, attribMask, out);
         lock.lock();
-        Plan(m_future.begin(), dir, out);
+        Plan(m_future.begin(), dir, out.entries);
         return bRead;
     }
 
@@ -278,7 +301,7 @@ private:
         CDirectory dir;
         CState state = CState::Planned;
         bool bRead = false;
-        std::vector<CEntry> entries;
+        CListing listing;
     };
     using CFuture = std::list<CItem>;
     // How far ahead the second thread may read.
@@ -318,13 +341,13 @@ private:
         const std::uint64_t nGeneration = m_nGeneration;
         const UINT nMask = m_nMask;
         lock.unlock();
-        std::vector<CEntry> entries;
-        const bool bRead = chain.Read(dir, nMask, entries);
+        CListing listing;
+        const bool bRead = chain.Read(dir, nMask, listing);
         lock.lock();
         if (nGeneration == m_nGeneration) { // the item is still there
-            Plan(std::next(it), dir, entries);
-            m_nReadyEntries += entries.size();
-            it->entries = std::move(entries);
+            Plan(std::next(it), dir, listing.entries);
+            m_nReadyEntries += listing.entries.size();
+            it->listing = std::move(listing);
             it->bRead = bRead;
             it->state = CState::Ready;
         }
@@ -379,9 +402,12 @@ int CPosixFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecord
         return -1;
     if (!m_pReadAhead)
         m_pReadAhead = std::make_unique<CReadAhead>();
-    auto state = std::make_unique<CPosixFindState>();
-    if (!m_pReadAhead->Take(CDirectory{std::string(root->View()), parsed->components}, attrib, *m_pChain, state->entries))
+    CListing listing;
+    if (!m_pReadAhead->Take(CDirectory{std::string(root->View()), parsed->components}, attrib, *m_pChain, listing))
         return -1;
+    record.directory = listing.directory;
+    auto state = std::make_unique<CPosixFindState>();
+    state->entries = std::move(listing.entries);
     record.state = std::move(state);
     return FindNext(record);
 }
@@ -403,6 +429,43 @@ int CPosixFileSystem::FindNext(CFindRecord& record)
     return 0;
 }
 
+namespace {
+
+// The mount a directory is on; 0 when the system cannot tell.
+std::uint64_t MountId(int fd)
+{
+    struct statx stx;
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) != 0 || !(stx.stx_mask & STATX_MNT_ID))
+        return 0;
+    return stx.stx_mnt_id;
+}
+
+// Whether a file checked by name is the file that was found, as it was found.
+bool IsExpected(const struct statx& stx, const CFileExpectation& expected)
+{
+    return Identity(stx) == expected.id && stx.stx_size == expected.size && (!expected.bNamedTwice || stx.stx_nlink > 1);
+}
+
+// Whether the file now under the private name is the one checked under its own name. Renaming
+// changed its change time, so that is left out here; everything else must be as checked.
+bool IsSameVersion(const struct statx& moved, const struct statx& checked)
+{
+    const CFileIdentity a = Identity(moved);
+    const CFileIdentity b = Identity(checked);
+    return S_ISREG(moved.stx_mode) && a.SameFile(b) && a.mtimeNs == b.mtimeNs && a.btimeNs == b.btimeNs &&
+           moved.stx_size == checked.stx_size && moved.stx_nlink == checked.stx_nlink;
+}
+
+// A name of our own in the file's directory for the moment between the last check and the
+// unlink; hidden, so no walk lists it.
+std::string PrivateName()
+{
+    std::random_device random;
+    return ".twinlist-delete-" + std::to_string(random()) + std::to_string(random());
+}
+
+} // namespace
+
 int CPosixFileSystem::Delete(const CString& path, const CFileExpectation* pExpected)
 {
     const auto parsed = ParseDrivePath(path);
@@ -412,22 +475,39 @@ int CPosixFileSystem::Delete(const CString& path, const CFileExpectation* pExpec
     CFd dirFd(open(root->GetString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.Get() < 0)
         return -1;
-    // Each directory below the root is opened without following a link, so a directory
-    // replaced by a link since the search cannot lead the deletion elsewhere.
+    // Each directory below the root is opened without following a link and must be on the
+    // drive's own mount: a directory replaced by a link, or a mount placed over one since the
+    // search, cannot lead the deletion elsewhere.
+    const std::uint64_t nMount = MountId(dirFd.Get());
     for (std::size_t i = 0; i + 1 < parsed->components.size(); ++i) {
         const int child = openat(dirFd.Get(), parsed->components[i].c_str(), kOpenDirectory);
         if (child < 0)
             return -1;
         dirFd.Reset(child);
+        if (MountId(child) != nMount)
+            return -1;
     }
     const char* name = parsed->components.back().c_str();
-    struct statx stx;
-    if (statx(dirFd.Get(), name, AT_SYMLINK_NOFOLLOW, kStatxFields, &stx) != 0 || !S_ISREG(stx.stx_mode) ||
-        !(stx.stx_mode & S_IWUSR))
+    constexpr unsigned kFields = kStatxFields | STATX_NLINK;
+    struct statx checked;
+    if (statx(dirFd.Get(), name, AT_SYMLINK_NOFOLLOW, kFields, &checked) != 0 || !S_ISREG(checked.stx_mode) ||
+        !(checked.stx_mode & S_IWUSR))
         return -1;
-    if (pExpected && (!(Identity(stx) == pExpected->id) || stx.stx_size != pExpected->size))
-        return -1; // edited or replaced since it was found
-    return unlinkat(dirFd.Get(), name, 0) == 0 ? 0 : -1;
+    if (pExpected && !IsExpected(checked, *pExpected))
+        return -1; // edited, replaced or named twice since it was found
+
+    // The name may be exchanged for another file's between that check and an unlink by name.
+    // So the file moves to a private name first, is checked there, and only then goes.
+    const std::string hidden = PrivateName();
+    if (renameat2(dirFd.Get(), name, dirFd.Get(), hidden.c_str(), RENAME_NOREPLACE) != 0)
+        return -1;
+    struct statx moved;
+    if (statx(dirFd.Get(), hidden.c_str(), AT_SYMLINK_NOFOLLOW, kFields, &moved) != 0 || !IsSameVersion(moved, checked)) {
+        // Another file was under the name by then: it goes back, untouched.
+        renameat2(dirFd.Get(), hidden.c_str(), dirFd.Get(), name, RENAME_NOREPLACE);
+        return -1;
+    }
+    return unlinkat(dirFd.Get(), hidden.c_str(), 0) == 0 ? 0 : -1;
 }
 
 std::vector<char> CPosixFileSystem::GetDrives() { return DriveMap().Letters(); }

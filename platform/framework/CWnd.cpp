@@ -1,5 +1,6 @@
 #include "CWnd.h"
 
+#include "CCmdUI.h"
 #include "PlatformAccess.h"
 #include "ScopedOverride.h"
 
@@ -147,7 +148,16 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(message, wParam, lParam);
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) { return OnCmdMsg(static_cast<UINT>(wParam & 0xFFFF), CN_COMMAND, nullptr); }
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
+{
+    // A command is checked against its enabling when it arrives, not only when a menu or the
+    // toolbar was last refreshed: a second click queued behind the first, or a command taken
+    // by a pump inside another, does nothing while the command is disabled.
+    const UINT nID = static_cast<UINT>(wParam & 0xFFFF);
+    CCmdUI state(nID);
+    state.DoUpdate(this);
+    return state.IsEnabled() && OnCmdMsg(nID, CN_COMMAND, nullptr);
+}
 
 LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam); }
 

@@ -10,3 +10,9 @@ int lstrcmp(const CString& a, const CString& b);
 // bytes that are not valid UTF-8 stay as they are.
 void AnsiUpper(CString& s);
 void AnsiLower(CString& s);
+
+// Makes a name safe to show, in place: control bytes (below 0x20, and 0x7F) become \n, \r, \t or
+// \xHH, and the bidirectional controls U+202A..U+202E and U+2066..U+2069 become \uHHHH, so that no
+// name reads as two lines or as another path, or reorders what follows it. File-system calls
+// keep the exact bytes.
+void AnsiEscapeControls(CString& s);

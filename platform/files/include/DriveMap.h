@@ -16,7 +16,12 @@ public:
     // From the TWINLIST_DRIVES text ("c=/,d=/home/me/photos"). Each bad item is reported in one
     // line and skipped: not letter=directory, a letter given twice, a relative path, a directory
     // that does not exist, or a tree that overlaps an earlier drive's on one file system.
+    // Overlap is judged by the paths and by identity: where each directory lies in its file
+    // system, through the mount table (a bind mount or a second mount of one file system is
+    // another road to the same directories).
     static CDriveMap FromText(std::string_view text, const Reporter& report);
+    // The same, with the mount table's text given (/proc/self/mountinfo above).
+    static CDriveMap FromText(std::string_view text, const Reporter& report, std::string_view mountinfo);
     // From /proc/self/mountinfo text: c is /, then every other disk or network file system in
     // mount-point order, each file system once.
     static CDriveMap FromMountInfo(std::string_view mountinfo);

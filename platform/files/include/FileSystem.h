@@ -18,18 +18,26 @@ constexpr BYTE _A_VOLID = 0x08;
 constexpr BYTE _A_SUBDIR = 0x10;
 constexpr BYTE _A_ARCH = 0x20;
 
-// Which file a record describes (device and inode), and which version of it (last write).
+// Which file a record describes (device and inode), and which version of it: last write, last
+// change of its inode (a rewrite with its old last-write time restored still changes this), and
+// birth (a new file on a reused inode; 0 where the file system does not tell).
 struct CFileIdentity {
     std::uint64_t dev = 0;
     std::uint64_t ino = 0;
     std::int64_t mtimeNs = 0;
+    std::int64_t ctimeNs = 0;
+    std::int64_t btimeNs = 0;
     bool operator==(const CFileIdentity&) const = default;
+    bool SameFile(const CFileIdentity& other) const { return dev == other.dev && ino == other.ino; }
 };
 
 // What a file must still be for a deletion to go ahead.
 struct CFileExpectation {
     CFileIdentity id;
     std::uint64_t size = 0;
+    // Another line of the list names the same file: it goes only while it has another name (a
+    // hard link), so that one file is never deleted as its own copy.
+    bool bNamedTwice = false;
 };
 
 // Continuation state of one enumeration; each file system keeps its own kind inside the record.
@@ -46,6 +54,9 @@ struct CFindRecord {
     std::uint64_t size = 0;
     CString name;
     CFileIdentity id;
+    // The directory being listed, as FindFirst found it: a walk that meets it again by another
+    // road (a bind mount, a directory moved meanwhile) can tell.
+    CFileIdentity directory;
     std::unique_ptr<CFindState> state;
 };
 
@@ -58,8 +69,10 @@ public:
     // The next entry: 0, or non-zero at the end or on error (the state is then released).
     virtual int FindNext(CFindRecord& record) = 0;
     // Deletes the file at path (X:\dir\name); 0 on success, -1 on any failure: not a regular
-    // file, read-only (also for root), missing, a link on the way, or, with pExpected, no longer
-    // the file that was found (another file, size or last write).
+    // file, read-only (also for root), missing, a link or another mount on the way, or, with
+    // pExpected, no longer the file that was found (another file, size, last write, change or
+    // birth; named twice with one link). No other file is ever deleted in its place, even when
+    // names are exchanged meanwhile.
     virtual int Delete(const CString& path, const CFileExpectation* pExpected = nullptr) = 0;
     // The drive letters there are, lower case, in letter order.
     virtual std::vector<char> GetDrives() = 0;

@@ -21,6 +21,9 @@ public:
     void SetUnreadable(const CString& path);
     // Removes a file or a whole directory; false when there is none.
     bool Remove(const CString& path);
+    // Moves a file or a whole directory to another name (its inode stays); false when there is
+    // none or the new name is taken.
+    bool Move(const CString& from, const CString& to);
     // Called with each pattern that FindFirst is given, before it is read.
     std::function<void(const CString& pattern)> onFindFirst;
     // The patterns FindFirst was given, in order.
@@ -37,6 +40,7 @@ public:
 private:
     struct Node;
     Node* Lookup(const std::vector<std::string>& components, char chLetter, bool bCreate);
+    std::unique_ptr<Node> Detach(const CString& path);
     std::unique_ptr<Node> m_drives[26];
     std::uint64_t m_nLastIno = 0;
     CString m_labels[26];

@@ -1,0 +1,192 @@
+// One file, one line: no second road to a directory lists its files again, no second search
+// runs inside a first, Delete never takes a file as its own copy, and no name reads as another.
+
+#include "AppFixture.h"
+#include "CDC.h"
+#include "DriveMap.h"
+#include "MemoryFileSystem.h"
+#include "MessageBox.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Paths(const CFileEntryList& list)
+{
+    std::vector<std::string> out;
+    for (POSITION pos = list.GetHeadPosition(); pos;) {
+        const CFileEntry* e = list.GetNext(pos);
+        out.emplace_back((e->m_strDir + e->m_strName).View());
+    }
+    return out;
+}
+
+class Recorder : public CDC::CRecorder {
+public:
+    Recorder() { CDC::SetRecorder(this); }
+    ~Recorder() override { CDC::SetRecorder(nullptr); }
+    void OnText(const CDC::CTextRecord& r) override { texts.emplace_back(r.text.View()); }
+    std::vector<std::string> texts;
+};
+
+} // namespace
+
+TEST(OneFileOneLine, ADirectoryMovedDuringTheWalkIsWalkedOnce)
+{
+    CAppFixture app;
+    CMemoryFileSystem mem;
+    CFileSystemOverride use(mem);
+    mem.AddFile("c:\\A\\sub\\f");
+    mem.AddFile("c:\\B\\f");
+    // Once A\sub has been walked, it moves to B, which is read after it.
+    mem.onFindFirst = [&](const CString& pattern) {
+        if (pattern == "c:\\B\\*.*")
+            mem.Move("c:\\A\\sub", "c:\\B\\sub");
+    };
+    app.Search("c\n");
+    EXPECT_EQ(Paths(app.Doc()->m_duplicates), (std::vector<std::string>{"c:\\B\\f", "c:\\A\\sub\\f"}));
+    EXPECT_EQ(app.Pane0(), "2 found out of 1 scanned");
+}
+
+TEST(OneFileOneLine, ADriveInsideAnotherIsNotWalkedAgain)
+{
+    // A map set directly is not checked for overlap: the walk itself must not list a file twice.
+    CTempTree tree;
+    tree.File("a/x/f");
+    tree.File("a/inner/f");
+    CDriveMap map;
+    map.Set('c', CString(tree.Path("a").string()));
+    map.Set('d', CString(tree.Path("a/inner").string()));
+    AfxSetDriveMap(map);
+    CAppFixture app;
+    app.Search("c\nd\n");
+    EXPECT_EQ(app.Doc()->m_duplicates.GetCount(), 2);
+    EXPECT_EQ(app.Pane0(), "2 found out of 1 scanned");
+    EXPECT_TRUE(CAppFixture::NoPathTwice(app.Doc()->m_duplicates));
+}
+
+TEST(OneFileOneLine, SearchQueuedBehindSearchDoesNothing)
+{
+    CAppFixture app;
+    CMemoryFileSystem mem;
+    CFileSystemOverride use(mem);
+    for (const char* f : {"c:\\A\\x", "c:\\B\\x", "c:\\C\\y", "c:\\D\\y"})
+        mem.AddFile(f);
+    app.Doc()->m_strDrives = "c\n";
+    app.Doc()->m_bDrivesChosen = TRUE;
+    // Two quick clicks: the second arrives while the first search runs and Search is disabled.
+    app.PostCommand(ID_FILE_SEARCH);
+    app.PostCommand(ID_FILE_SEARCH);
+    app.Pump();
+    EXPECT_EQ(std::count(mem.patterns.begin(), mem.patterns.end(), CString("c:\\*.*")), 1);
+    EXPECT_EQ(app.Pane0(), "4 found out of 2 scanned");
+    EXPECT_TRUE(CAppFixture::NoPathTwice(app.Doc()->m_duplicates));
+}
+
+TEST(OneFileOneLine, ControlCharactersInNamesShowAsEscapes)
+{
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string listed; // in the list: upper case, then escaped
+        std::string shown;  // in the status text: lower case, then escaped
+        std::string exact;  // in the question: the exact bytes, escaped
+    };
+    const std::vector<Case> cases = {
+        {"newline", "a\nc:", "A\\nC:", "a\\nc:", "a\\nc:"},
+        {"escape sequence", "b\x1b[31m", "B\\x1B[31M", "b\\x1B[31m", "b\\x1B[31m"},
+        {"tab, return and delete", "T\t\r\x7f", "T\\t\\r\\x7F", "t\\t\\r\\x7F", "T\\t\\r\\x7F"},
+        {"right-to-left override", "x\xe2\x80\xaetxt.exe", "X\\u202ETXT.EXE", "x\\u202Etxt.exe", "x\\u202Etxt.exe"},
+        {"isolates", "\xe2\x81\xa6y\xe2\x81\xa9", "\\u2066Y\\u2069", "\\u2066y\\u2069", "\\u2066y\\u2069"},
+        {"plain UTF-8 stays", "Caf\xc3\xa9", "CAF\xc3\x89", "caf\xc3\xa9", "Caf\xc3\xa9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAppFixture app;
+        CMemoryFileSystem mem;
+        CFileSystemOverride use(mem);
+        // The name as a directory and, in it and in D, as a file.
+        mem.AddFile(CString("c:\\" + c.name + "\\" + c.name));
+        mem.AddFile(CString("c:\\D\\" + c.name));
+        std::string status;
+        mem.onFindFirst = [&](const CString& pattern) {
+            if (pattern == CString("c:\\" + c.name + "\\*.*"))
+                status = app.Pane0();
+        };
+        app.Search("c\n");
+        ASSERT_EQ(app.Doc()->m_duplicates.GetCount(), 2);
+        EXPECT_EQ(status, "Searching c:\\" + c.shown + "\\*.*...");
+
+        Recorder r;
+        app.View()->UpdateWindow();
+        EXPECT_NE(std::find(r.texts.begin(), r.texts.end(), c.listed), r.texts.end());
+        for (const std::string& t : r.texts)
+            for (const char ch : t)
+                EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << t;
+
+        for (POSITION pos = app.Doc()->m_duplicates.GetHeadPosition(); pos;)
+            app.Doc()->m_duplicates.GetNext(pos)->m_bMark = 0xFF;
+        app.Doc()->m_nMarked = 2;
+        std::vector<std::string> questions;
+        CMessageBoxResponderScope responder([&](const CString& text, UINT) {
+            questions.emplace_back(text.View());
+            return IDYES;
+        });
+        app.PostCommand(ID_FILE_DELETEFILES);
+        app.Pump();
+        EXPECT_NE(std::find(questions.begin(), questions.end(), "Delete File:\nc:\\D\\" + c.exact), questions.end());
+        // Deletion used the exact bytes: both files went.
+        EXPECT_EQ(questions.size(), 2u);
+        EXPECT_EQ(app.Doc()->m_duplicates.GetCount(), 0);
+        EXPECT_FALSE(mem.Remove(CString("c:\\D\\" + c.name)));
+    }
+}
+
+TEST(OneFileOneLine, DeleteRefusesAFileThatAnotherLineAlsoNames)
+{
+    CTempTree tree;
+    tree.File("x/one");
+    tree.File("y/one");
+    CAppFixture::MapDriveC(tree.Root().string());
+    struct Case {
+        const char* what;
+        bool bHardLink; // the file has a second name, so deleting one line's name loses nothing
+        bool bDeleted;
+    };
+    for (const Case& c : {Case{"one name", false, false}, Case{"a second name", true, true}}) {
+        SCOPED_TRACE(c.what);
+        CAppFixture app;
+        if (c.bHardLink) // hidden second names, which the walk does not list
+            for (const char* dir : {"x", "y"})
+                fs::create_hard_link(tree.Path(dir) / "one", tree.Path(dir) / ".second");
+        app.Search("c\n");
+        // A second road to the first line's file (as a file moved during a walk gives): a line
+        // with its identity.
+        CFileEntryList& list = app.Doc()->m_duplicates;
+        const CFileEntry* first = list.GetAt(list.GetHeadPosition());
+        const fs::path file = tree.Path(std::string(first->m_strDir.View().substr(3, 1))) / "one";
+        list.AddTail(std::make_unique<CFileEntry>(first->m_strName, first->m_wTime, first->m_wDate, first->m_lSize,
+                                                  CString("c:\\z\\"), 0, first->m_id));
+        list.GetAt(list.GetHeadPosition())->m_bMark = 0xFF;
+        app.Doc()->m_nMarked = 1;
+        std::vector<std::string> shown;
+        CMessageBoxResponderScope responder([&](const CString& text, UINT) {
+            shown.emplace_back(text.View());
+            return IDYES;
+        });
+        app.PostCommand(ID_FILE_DELETEFILES);
+        app.Pump();
+        EXPECT_EQ(fs::exists(file), !c.bDeleted);
+        EXPECT_EQ(shown.size(), c.bDeleted ? 1u : 2u); // the question, and the failure when refused
+    }
+}

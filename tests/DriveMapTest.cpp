@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,4 +84,70 @@ TEST(DriveMap, MountTableGivesDisksAndNetworkFileSystemsOnce)
         "garbage line\n";
     const CDriveMap map = CDriveMap::FromMountInfo(mountinfo);
     EXPECT_EQ(Roots(map), (std::vector<std::string>{"c=/", "d=/home", "e=/mnt/usb stick", "f=/net/share"}));
+}
+
+TEST(DriveMap, DrivesAreComparedByTheirPlaceInTheFileSystem)
+{
+    CTempTree tree;
+    for (const char* d : {"a/inner", "b", "c", "d/sub", "e", "f", "g"})
+        tree.Dir(d);
+    const auto path = [&](const char* d) { return tree.Path(d).string(); };
+    // What the mount table says of them: b is a bind mount of a, c of a/inner; d is another file
+    // system and e a bind mount of its sub; f and g are two subvolumes of one btrfs.
+    const std::string mountinfo = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                  "2 1 8:1 " + path("a") + " " + path("b") + " rw - ext4 /dev/sda1 rw\n"
+                                  "3 1 8:1 " + path("a/inner") + " " + path("c") + " rw - ext4 /dev/sda1 rw\n"
+                                  "4 1 8:2 / " + path("d") + " rw - ext4 /dev/sdb1 rw\n"
+                                  "5 1 8:2 /sub " + path("e") + " rw - ext4 /dev/sdb1 rw\n"
+                                  "6 1 0:40 /@home " + path("f") + " rw - btrfs /dev/sdc1 rw,subvol=/@home\n"
+                                  "7 1 0:40 /@snap " + path("g") + " rw - btrfs /dev/sdc1 rw,subvol=/@snap\n";
+    struct Case {
+        const char* what;
+        const char* second; // d= after c=first
+        const char* first;
+        bool bRefused;
+    };
+    const Case cases[] = {
+        {"a bind mount of the same directory", "b", "a", true},
+        {"a bind mount of a directory inside", "c", "a", true},
+        {"a bind mount of a directory around", "a", "c", true},
+        {"a bind mount inside another file system's drive", "e", "d", true},
+        {"two file systems", "d", "a", false},
+        {"two subvolumes of one btrfs", "g", "f", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> reports;
+        const std::string text = "c=" + path(c.first) + ",d=" + path(c.second);
+        const CDriveMap map = CDriveMap::FromText(text, [&](const std::string& l) { reports.push_back(l); }, mountinfo);
+        EXPECT_EQ(map.Root('d') == nullptr, c.bRefused) << c.what;
+        EXPECT_EQ(reports.size(), c.bRefused ? 1u : 0u) << c.what;
+    }
+}
+
+TEST(DriveMap, ARealBindMountIsTheSameDrive)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a bind mount needs root";
+    CTempTree tree;
+    tree.File("photos/a.jpg");
+    tree.Dir("bound");
+    const std::string photos = tree.Path("photos").string();
+    const std::string bound = tree.Path("bound").string();
+    // The mount lives in a mount namespace of a child of its own, and goes with it.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(photos.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(2);
+        int nReports = 0;
+        const CDriveMap map = CDriveMap::FromText("c=" + photos + ",d=" + bound, [&](const std::string&) { ++nReports; });
+        _exit(nReports == 1 && map.Root('c') && !map.Root('d') ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "this machine does not allow a mount namespace";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

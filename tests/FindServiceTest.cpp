@@ -8,14 +8,25 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <stdio.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -151,4 +162,133 @@ TEST_F(FindService, DeleteRefusesWhatItMustNotTouch)
         }
     }
     EXPECT_FALSE(fs::exists(tree.Path("dir/ok.txt")));
+}
+
+namespace {
+
+// What a listing of the drive's root recorded of one file: what Delete is told to expect.
+CFileExpectation Found(CPosixFileSystem& files, const std::string& name)
+{
+    CFindRecord r;
+    for (int n = files.FindFirst(CString("c:\\*.*"), _A_SUBDIR, r); n == 0; n = files.FindNext(r))
+        if (r.name.View() == name)
+            return {r.id, r.size};
+    ADD_FAILURE() << name << " not found";
+    return {};
+}
+
+std::string Contents(const fs::path& p)
+{
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST_F(FindService, DeleteRefusesAnotherVersionOfTheFileFound)
+{
+    const auto restoreTime = [](const fs::path& p, const struct statx& before) {
+        const timespec times[2] = {{before.stx_atime.tv_sec, before.stx_atime.tv_nsec},
+                                   {before.stx_mtime.tv_sec, before.stx_mtime.tv_nsec}};
+        utimensat(AT_FDCWD, p.c_str(), times, 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", nullptr, 0},
+        {"rewritten in place, same size, last-write time restored",
+         [&](const fs::path& p) {
+             struct statx before;
+             statx(AT_FDCWD, p.c_str(), 0, STATX_BASIC_STATS, &before);
+             std::ofstream(p, std::ios::in | std::ios::out) << "EVIL";
+             restoreTime(p, before);
+         },
+         -1},
+        {"removed and made again, same size, last-write time restored",
+         [&](const fs::path& p) {
+             struct statx before;
+             statx(AT_FDCWD, p.c_str(), 0, STATX_BASIC_STATS, &before);
+             fs::remove(p);
+             std::ofstream(p) << "evil";
+             restoreTime(p, before);
+         },
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.File("file", "good");
+        const CFileExpectation expected = Found(files, "file");
+        // Some file systems keep times in whole seconds or less: let the change be seen.
+        if (c.change) {
+            usleep(20000);
+            c.change(tree.Path("file"));
+        }
+        EXPECT_EQ(files.Delete(CString("c:\\file"), &expected), c.result);
+        EXPECT_EQ(fs::exists(tree.Path("file")), c.result != 0);
+        fs::remove(tree.Path("file"));
+    }
+}
+
+TEST_F(FindService, DeleteRefusesAMountPlacedOverADirectorySinceTheSearch)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+    tree.File("dir/one", "found");
+    const std::string dir = tree.Path("dir").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", dir.c_str(), "tmpfs", 0, nullptr) != 0)
+            _exit(2);
+        std::ofstream(dir + "/one") << "outside the drive";
+        // The path now leads into the mounted file system: nothing there is deleted.
+        const bool bRefused = files.Delete(CString("c:\\dir\\one")) == -1 && fs::exists(dir + "/one");
+        _exit(bRefused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "this machine does not allow a mount namespace";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Contents(tree.Path("dir/one")), "found");
+}
+
+TEST_F(FindService, NamesExchangedDuringDeleteNeverCostTheOtherFile)
+{
+    // A thread exchanges the line's file and a victim under their names as fast as it can while
+    // Delete runs; whatever happens, the victim survives, and nothing is left under a private name.
+    constexpr int kRounds = 1000;
+    const std::string line = tree.Path("line").string();
+    const std::string victim = tree.Path("victim").string();
+    int nDeleted = 0;
+    int nVictimsLost = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        tree.File("line", "line");
+        tree.File("victim", "the victim");
+        const CFileExpectation expected = Found(files, "line");
+        std::atomic<bool> bStop{false};
+        std::thread exchanger([&] {
+            while (!bStop)
+                renameat2(AT_FDCWD, line.c_str(), AT_FDCWD, victim.c_str(), RENAME_EXCHANGE);
+        });
+        const int nResult = files.Delete(CString("c:\\line"), &expected);
+        bStop = true;
+        exchanger.join();
+        nDeleted += nResult == 0;
+        nVictimsLost += Contents(line) != "the victim" && Contents(victim) != "the victim";
+        std::size_t nLeft = 0;
+        for (const auto& e : fs::directory_iterator(tree.Root())) {
+            nLeft += e.path().filename().string()[0] == '.';
+            fs::remove(e.path());
+        }
+        EXPECT_EQ(nLeft, 0u);
+    }
+    EXPECT_EQ(nVictimsLost, 0);
+    std::printf("exchange loop: %d rounds, the line's file deleted in %d, refused in %d, victim lost in %d\n", kRounds,
+                nDeleted, kRounds - nDeleted, nVictimsLost);
 }

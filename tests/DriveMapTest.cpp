@@ -1,14 +1,12 @@
 // The drive map: TWINLIST_DRIVES text and the mount table.
 
 #include "DriveMap.h"
+#include "MountNamespace.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -126,28 +124,19 @@ TEST(DriveMap, DrivesAreComparedByTheirPlaceInTheFileSystem)
 
 TEST(DriveMap, ARealBindMountIsTheSameDrive)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "making a bind mount needs root";
     CTempTree tree;
     tree.File("photos/a.jpg");
     tree.Dir("bound");
     const std::string photos = tree.Path("photos").string();
     const std::string bound = tree.Path("bound").string();
-    // The mount lives in a mount namespace of a child of its own, and goes with it.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount(photos.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
-            _exit(2);
-        int nReports = 0;
-        const CDriveMap map = CDriveMap::FromText("c=" + photos + ",d=" + bound, [&](const std::string&) { ++nReports; });
-        _exit(nReports == 1 && map.Root('c') && !map.Root('d') ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
-        GTEST_SKIP() << "this machine does not allow a mount namespace";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] { return mount(photos.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) == 0; },
+        [&] {
+            int nReports = 0;
+            const CDriveMap map = CDriveMap::FromText("c=" + photos + ",d=" + bound, [&](const std::string&) { ++nReports; });
+            return nReports == 1 && map.Root('c') && !map.Root('d');
+        });
+    if (result == CNamespaceResult::Unavailable)
+        GTEST_SKIP() << "a bind mount needs root and a mount namespace";
+    EXPECT_EQ(result, CNamespaceResult::Passed);
 }

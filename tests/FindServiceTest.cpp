@@ -2,17 +2,16 @@
 
 #include "DosTime.h"
 #include "DriveMap.h"
+#include "MountNamespace.h"
 #include "PosixFileSystem.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <stdio.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -234,27 +233,20 @@ TEST_F(FindService, DeleteRefusesAnotherVersionOfTheFileFound)
 
 TEST_F(FindService, DeleteRefusesAMountPlacedOverADirectorySinceTheSearch)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "mounting needs root";
     tree.File("dir/one", "found");
     const std::string dir = tree.Path("dir").string();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", dir.c_str(), "tmpfs", 0, nullptr) != 0)
-            _exit(2);
-        std::ofstream(dir + "/one") << "outside the drive";
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] {
+            if (mount("tmpfs", dir.c_str(), "tmpfs", 0, nullptr) != 0)
+                return false;
+            std::ofstream(dir + "/one") << "outside the drive";
+            return true;
+        },
         // The path now leads into the mounted file system: nothing there is deleted.
-        const bool bRefused = files.Delete(CString("c:\\dir\\one")) == -1 && fs::exists(dir + "/one");
-        _exit(bRefused ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
-        GTEST_SKIP() << "this machine does not allow a mount namespace";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        [&] { return files.Delete(CString("c:\\dir\\one")) == -1 && fs::exists(dir + "/one"); });
+    if (result == CNamespaceResult::Unavailable)
+        GTEST_SKIP() << "mounting needs root and a mount namespace";
+    EXPECT_EQ(result, CNamespaceResult::Passed);
     EXPECT_EQ(Contents(tree.Path("dir/one")), "found");
 }
 

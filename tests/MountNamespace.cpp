@@ -1,0 +1,26 @@
+#include "MountNamespace.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+CNamespaceResult RunInOwnMountNamespace(const std::function<bool()>& prepare, const std::function<bool()>& check)
+{
+    if (geteuid() != 0)
+        return CNamespaceResult::Unavailable;
+    const pid_t child = fork();
+    if (child < 0)
+        return CNamespaceResult::Failed;
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !prepare())
+            _exit(2);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return CNamespaceResult::Failed;
+    return WEXITSTATUS(status) == 0 ? CNamespaceResult::Passed
+           : WEXITSTATUS(status) == 2 ? CNamespaceResult::Unavailable
+                                      : CNamespaceResult::Failed;
+}

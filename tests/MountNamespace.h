@@ -1,0 +1,11 @@
+#pragma once
+// Runs a check in a child process with a mount namespace of its own, so that the mounts it
+// makes go with it. Needs root.
+
+#include <functional>
+
+enum class CNamespaceResult { Passed, Failed, Unavailable };
+
+// The child makes its mounts private, runs prepare (the mounts; FALSE: the machine does not
+// allow them) and then check.
+CNamespaceResult RunInOwnMountNamespace(const std::function<bool()>& prepare, const std::function<bool()>& check);

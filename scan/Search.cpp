@@ -65,6 +65,27 @@ private:
     int m_nExceptions;
 };
 
+// The file service for the length of one search: while a directory is being read the window
+// keeps answering (one message at a time, as at a directory's start and end; Cancel Search ends
+// the wait), and when the search ends, however it ends, no descriptor into a drive stays open.
+class CSearchFiles {
+public:
+    explicit CSearchFiles(CTwinlistDoc* pDoc)
+        : m_files(AfxGetFileSystem()), m_waiting(m_files.onWait, [pDoc] {
+              PumpOneMessage();
+              return pDoc->m_bSearching == TRUE;
+          })
+    {
+    }
+    CSearchFiles(const CSearchFiles&) = delete;
+    CSearchFiles& operator=(const CSearchFiles&) = delete;
+    ~CSearchFiles() { m_files.ReleaseDirectories(); }
+
+private:
+    CFileSystem& m_files;
+    CScopedOverride<CWaitHook> m_waiting;
+};
+
 } // namespace
 
 void CTwinlistView::OnSearch()
@@ -84,6 +105,7 @@ void CTwinlistView::OnSearch()
     const CSearchUnwinding unwinding(this, pDoc, pStatusBar);
     CEnteredDirectories entered;
     const CScopedOverride<CEnteredDirectories*> walking(m_pEntered, &entered);
+    const CSearchFiles files(pDoc);
     // Idle processing does not run while the search holds the thread: refresh the bars now.
     if (pApp)
         pApp->OnIdle(0);
@@ -145,6 +167,10 @@ BOOL CTwinlistView::SearchDirectory(CString strPattern, CTwinlistDoc* pDoc, CSta
             }
         }
         nFound = _dos_findnext(&record);
+    }
+    if (nFound == FIND_INTERRUPTED) { // cancelled while the directory was being read
+        ShowText(pStatusBar, CString("Search cancelled"));
+        return FALSE;
     }
     ShowText(pStatusBar, strStatus);
     PumpOneMessage();

@@ -3,6 +3,7 @@
 #include "DrivePath.h"
 
 #include <algorithm>
+#include <string>
 
 struct CMemoryFileSystem::Node {
     std::string name;
@@ -11,6 +12,8 @@ struct CMemoryFileSystem::Node {
     WORD wTime = 0;
     WORD wDate = 0;
     bool bUnreadable = false;
+    int nWaits = 0;        // a slow directory: waits before its first entry
+    bool bEndless = false; // a listing that never ends
     std::uint64_t ino = 0;
     std::vector<std::unique_ptr<Node>> children;
 
@@ -36,7 +39,12 @@ class CMemoryFindState : public CFindState {
 public:
     std::vector<CMemoryEntry> entries;
     std::size_t next = 0;
+    bool bEndless = false;
+    std::uint64_t nGenerated = 0;
 };
+
+// An endless listing hands its entries over in batches of this many, as the host's does.
+constexpr std::uint64_t kEndlessBatch = 1024;
 
 // A directory path, the root (x:\) included.
 std::optional<CDrivePath> ParseDirectory(const CString& path)
@@ -100,6 +108,18 @@ void CMemoryFileSystem::AddFile(const CString& path, std::uint64_t size, WORD wT
     }
 }
 
+void CMemoryFileSystem::SetSlow(const CString& path, int nWaits)
+{
+    if (const auto p = ParseDirectory(path))
+        Lookup(p->components, p->chLetter, true)->nWaits = nWaits;
+}
+
+void CMemoryFileSystem::SetEndless(const CString& path)
+{
+    if (const auto p = ParseDirectory(path))
+        Lookup(p->components, p->chLetter, true)->bEndless = true;
+}
+
 void CMemoryFileSystem::SetUnreadable(const CString& path)
 {
     if (const auto p = ParseDirectory(path))
@@ -154,7 +174,11 @@ int CMemoryFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecor
     if (!dir || !(dir->attrib & _A_SUBDIR) || dir->bUnreadable)
         return -1;
     record.directory = CFileIdentity{0, dir->ino};
+    for (int i = 0; i < dir->nWaits; ++i)
+        if (!KeepWaiting())
+            return FIND_INTERRUPTED;
     auto state = std::make_unique<CMemoryFindState>();
+    state->bEndless = dir->bEndless;
     if (!p->components.empty()) {
         state->entries.push_back({CString("."), _A_SUBDIR, 0, 0, 0, 0});
         state->entries.push_back({CString(".."), _A_SUBDIR, 0, 0, 0, 0});
@@ -171,6 +195,17 @@ int CMemoryFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecor
 int CMemoryFileSystem::FindNext(CFindRecord& record)
 {
     auto* state = dynamic_cast<CMemoryFindState*>(record.state.get());
+    if (state && state->bEndless && state->next >= state->entries.size()) {
+        if (++state->nGenerated % kEndlessBatch == 0 && !KeepWaiting()) {
+            record.state.reset();
+            return FIND_INTERRUPTED;
+        }
+        record.name = CString("endless" + std::to_string(state->nGenerated));
+        record.attrib = _A_ARCH;
+        record.size = 0;
+        record.id = CFileIdentity{0, ~state->nGenerated};
+        return 0;
+    }
     if (!state || state->next >= state->entries.size()) {
         record.state.reset();
         return -1;

@@ -1,6 +1,7 @@
 #pragma once
 // The host file system behind the drive map.
 
+#include "DirectoryReader.h"
 #include "DriveMap.h"
 #include "FileSystem.h"
 
@@ -16,26 +17,15 @@ public:
 
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override;
     int FindNext(CFindRecord& record) override;
+    void ReleaseDirectories() override;
     int Delete(const CString& path, const CFileExpectation* pExpected = nullptr) override;
     std::vector<char> GetDrives() override;
     // The name under /dev/disk/by-label whose device holds the drive's directory.
     CString GetVolumeLabel(char chLetter) override;
 
-    struct CEntry {
-        CString name;
-        std::uint64_t size;
-        CFileIdentity id;
-        WORD wTime;
-        WORD wDate;
-        BYTE attrib;
-    };
-    class CDirectoryChain;
-    class CReadAhead;
-
 private:
     const CDriveMap& DriveMap() const { return m_pDriveMap ? *m_pDriveMap : AfxGetDriveMap(); }
 
     const CDriveMap* m_pDriveMap;
-    std::unique_ptr<CDirectoryChain> m_pChain;
-    std::unique_ptr<CReadAhead> m_pReadAhead;
+    std::unique_ptr<CDirectoryReader> m_pReader; // while a search runs
 };

@@ -7,6 +7,7 @@
 #include "Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,13 @@ constexpr BYTE _A_SYSTEM = 0x04;
 constexpr BYTE _A_VOLID = 0x08;
 constexpr BYTE _A_SUBDIR = 0x10;
 constexpr BYTE _A_ARCH = 0x20;
+
+// What FindFirst and FindNext return when the wait hook gave up (the enumeration is over).
+constexpr int FIND_INTERRUPTED = 2;
+
+// Called between the batches of entries an enumeration hands over, and about every 10 ms while
+// it waits for a directory being read: the caller keeps its window answering. FALSE gives up.
+using CWaitHook = std::function<bool()>;
 
 // Which file a record describes (device and inode), and which version of it: last write, last
 // change of its inode (a rewrite with its old last-write time restored still changes this), and
@@ -64,10 +72,15 @@ class CFileSystem {
 public:
     virtual ~CFileSystem() = default;
     // Starts an enumeration of pattern (X:\dir\*.*); 0 with the first entry, non-zero when there
-    // is none or the directory cannot be read.
+    // is none or the directory cannot be read, FIND_INTERRUPTED when onWait gave up. Running out
+    // of memory while reading throws std::bad_alloc here, on the caller's thread.
     virtual int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) = 0;
-    // The next entry: 0, or non-zero at the end or on error (the state is then released).
+    // The next entry: 0, or non-zero at the end or on error (the state is then released), or
+    // FIND_INTERRUPTED when onWait gave up.
     virtual int FindNext(CFindRecord& record) = 0;
+    // The search is over: every descriptor held for enumerations and reading ahead is given
+    // back (a searched drive can be unmounted). A read stuck in the file system is left behind.
+    virtual void ReleaseDirectories() {}
     // Deletes the file at path (X:\dir\name); 0 on success, -1 on any failure: not a regular
     // file, read-only (also for root), missing, a link or another mount on the way, or, with
     // pExpected, no longer the file that was found (another file, size, last write, change or
@@ -78,6 +91,12 @@ public:
     virtual std::vector<char> GetDrives() = 0;
     // The label of a drive's file system; empty when it has none or cannot be read.
     virtual CString GetVolumeLabel(char chLetter) = 0;
+
+    // Installed by a caller that must keep answering while it enumerates; none: never gives up.
+    CWaitHook onWait;
+
+protected:
+    bool KeepWaiting() const { return !onWait || onWait(); }
 };
 
 // The file system in use: the host's, unless a test has installed another.

@@ -1,7 +1,7 @@
 #pragma once
 // A file system held in memory, for tests: entries come back in the order they were added,
 // subdirectories yield "." and ".." first as the old find service did, directories can be
-// made unreadable, and a hook runs at each enumeration start.
+// made unreadable, slow or endless, and a hook runs at each enumeration start.
 
 #include "FileSystem.h"
 
@@ -19,6 +19,12 @@ public:
     void AddDirectory(const CString& path, BYTE attrib = _A_SUBDIR);
     void AddFile(const CString& path, std::uint64_t size = 0, WORD wTime = 0, WORD wDate = 0, BYTE attrib = _A_ARCH);
     void SetUnreadable(const CString& path);
+    // A directory whose reading makes its enumeration wait nWaits times (onWait runs each time)
+    // before the first entry, as a slow drive would.
+    void SetSlow(const CString& path, int nWaits);
+    // A directory whose listing never ends: after its own entries come files endless1, endless2,
+    // ... in batches, onWait running between them.
+    void SetEndless(const CString& path);
     // Removes a file or a whole directory; false when there is none.
     bool Remove(const CString& path);
     // Moves a file or a whole directory to another name (its inode stays); false when there is

@@ -1,0 +1,184 @@
+#include "DirectoryChain.h"
+
+#include "DosTime.h"
+#include "Identity.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kChainLimit = 64;
+constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool Unrepresentable(const char* name)
+{
+    // Hidden names, and names the drive namespace cannot write (a prefix cut at the first '*'
+    // would name another directory).
+    return name[0] == '.' || std::strpbrk(name, "\\*?") != nullptr;
+}
+
+bool OutOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
+
+} // namespace
+
+std::string CDirectory::Key() const
+{
+    std::string key = root;
+    for (const std::string& c : components)
+        key += "/" + c;
+    return key;
+}
+
+void CDirectoryChain::Close()
+{
+    m_nLastFd = -1;
+    for (const int fd : m_fds)
+        close(fd);
+    m_fds.clear();
+    m_path.clear();
+    if (m_rootFd >= 0)
+        close(m_rootFd);
+    m_rootFd = -1;
+    m_root.clear();
+}
+
+void CDirectoryChain::Push(const std::string& name, int fd)
+{
+    m_path.push_back(name);
+    m_fds.push_back(fd);
+    const std::size_t nLimit = m_bFrugal ? 1 : kChainLimit;
+    while (m_fds.size() > nLimit) {
+        close(m_fds.front());
+        m_fds.pop_front();
+    }
+}
+
+int CDirectoryChain::OpenFrom(const CDirectory& dir)
+{
+    // A drive's walk starts afresh: a directory replaced since an earlier walk is opened anew.
+    bool bRootOpened = false;
+    if (m_rootFd < 0 || m_root != dir.root || dir.components.empty()) {
+        Close();
+        bRootOpened = true;
+        m_rootFd = open(dir.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_rootFd < 0)
+            return -1;
+        struct statx stx;
+        if (statx(m_rootFd, "", AT_EMPTY_PATH, STATX_TYPE, &stx) != 0) {
+            Close();
+            return -1;
+        }
+        m_root = dir.root;
+        m_nDev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    }
+    // Keep what leads towards the directory; open the rest from the deepest link kept.
+    std::size_t nCommon = 0;
+    while (nCommon < m_path.size() && nCommon < dir.components.size() && m_path[nCommon] == dir.components[nCommon])
+        ++nCommon;
+    const std::size_t nFirstKept = m_path.size() - m_fds.size();
+    if (nCommon < nFirstKept) {
+        // Above the links kept: from the root again.
+        for (const int fd : m_fds)
+            close(fd);
+        m_fds.clear();
+        m_path.clear();
+        nCommon = 0;
+    } else {
+        while (m_path.size() > nCommon) {
+            close(m_fds.back());
+            m_fds.pop_back();
+            m_path.pop_back();
+        }
+    }
+    m_bFresh = nCommon < dir.components.size() || bRootOpened;
+    for (std::size_t i = nCommon; i < dir.components.size(); ++i) {
+        const int parent = m_fds.empty() ? m_rootFd : m_fds.back();
+        const int child = openat(parent, dir.components[i].c_str(), kOpenDirectory);
+        if (child < 0)
+            return -1;
+        Push(dir.components[i], child);
+    }
+    return m_fds.empty() ? m_rootFd : m_fds.back();
+}
+
+int CDirectoryChain::Open(const CDirectory& dir)
+{
+    std::size_t nLength = dir.root.size();
+    for (const std::string& c : dir.components)
+        nLength += c.size() + 1;
+    if (nLength >= PATH_MAX)
+        return -1; // past the path limit a directory counts as empty
+    int fd = OpenFrom(dir);
+    if (fd < 0 && OutOfDescriptors()) {
+        // Descriptor limits change speed, never what is found: give back all, then keep few.
+        Close();
+        m_bFrugal = true;
+        fd = OpenFrom(dir);
+    }
+    return fd;
+}
+
+void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing& listing)
+{
+    const int fd = Open(dir);
+    // A descriptor stands where its last batch ended, or at the start when it is new; it is
+    // moved only when the batch wanted starts elsewhere.
+    const bool bInPlace = m_bFresh ? listing.offset == 0 : fd == m_nLastFd && listing.offset == m_nLastOffset;
+    if (fd < 0 || (!bInPlace && lseek(fd, listing.offset, SEEK_SET) != listing.offset)) {
+        listing.bEnd = true;
+        return;
+    }
+    if (!listing.bOpened) {
+        listing.bOpened = true;
+        struct statx self;
+        if (statx(fd, "", AT_EMPTY_PATH, STATX_INO, &self) == 0)
+            listing.directory = {makedev(self.stx_dev_major, self.stx_dev_minor), self.stx_ino};
+    }
+    m_buffer.resize(64 * 1024);
+    const ssize_t nRead = getdents64(fd, m_buffer.data(), m_buffer.size());
+    m_nLastFd = -1;
+    if (nRead <= 0) {
+        listing.bEnd = true; // the end, or an error: what was read stands
+        return;
+    }
+    CDosTimeConverter times;
+    for (ssize_t off = 0; off < nRead;) {
+        const auto* d = reinterpret_cast<const dirent64*>(m_buffer.data() + off);
+        off += d->d_reclen;
+        listing.offset = d->d_off;
+        if (Unrepresentable(d->d_name))
+            continue;
+        if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR)
+            continue; // links, devices, pipes and sockets: no stat needed to skip them
+        struct statx stx;
+        if (statx(fd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxFields, &stx) != 0)
+            continue;
+        BYTE bAttrib;
+        if (S_ISREG(stx.stx_mode)) {
+            bAttrib = _A_ARCH;
+        } else if (S_ISDIR(stx.stx_mode)) {
+            const bool bMountRoot =
+                (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+            // Another file system's directories belong to their own drive.
+            if (!(attribMask & _A_SUBDIR) || bMountRoot || makedev(stx.stx_dev_major, stx.stx_dev_minor) != m_nDev)
+                continue;
+            bAttrib = _A_SUBDIR;
+        } else {
+            continue;
+        }
+        if (!(stx.stx_mode & S_IWUSR))
+            bAttrib |= _A_RDONLY;
+        const CDosDateTime dt = times.Convert(static_cast<std::time_t>(stx.stx_mtime.tv_sec));
+        listing.entries.push_back(CEntry{CString(d->d_name), stx.stx_size, IdentityOf(stx), dt.wTime, dt.wDate, bAttrib});
+    }
+    m_nLastFd = fd;
+    m_nLastOffset = listing.offset;
+}

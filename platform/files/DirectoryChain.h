@@ -1,0 +1,74 @@
+#pragma once
+// Platform-internal: reading directories of a drive, a batch at a time, through a bounded chain
+// of open directories.
+
+#include "FileSystem.h"
+#include "Types.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+// Where a directory is: its drive's root and the components below it.
+struct CDirectory {
+    std::string root;
+    std::vector<std::string> components;
+    std::string Key() const;
+};
+
+// One entry of a directory as the find service returns it.
+struct CEntry {
+    CString name;
+    std::uint64_t size;
+    CFileIdentity id;
+    WORD wTime;
+    WORD wDate;
+    BYTE attrib;
+};
+
+// The part of a directory read so far.
+struct CListing {
+    CFileIdentity directory; // the directory itself, as it was opened
+    std::vector<CEntry> entries;
+    std::int64_t offset = 0; // where the next batch starts (the file system's own cookie)
+    bool bOpened = false;    // it could be opened at all
+    bool bEnd = false;       // nothing more to read
+};
+
+// The directories from a drive's root down to the last one read stay open, so that a
+// subdirectory opens with one lookup of its own name and no link is ever followed on the way.
+// The chain keeps the deepest links only, so a deep tree neither pins a descriptor per level nor
+// walks from the root for each directory. Without descriptors to spare it gives back what it
+// holds and goes on holding two at a time.
+class CDirectoryChain {
+public:
+    CDirectoryChain() = default;
+    CDirectoryChain(const CDirectoryChain&) = delete;
+    CDirectoryChain& operator=(const CDirectoryChain&) = delete;
+    ~CDirectoryChain() { Close(); }
+
+    // Reads the next batch of dir into listing: its regular files and directories of the drive's
+    // file system, in the file system's order. The first batch also gives the directory's
+    // identity; a directory that cannot be opened ends at once, empty.
+    void ReadBatch(const CDirectory& dir, UINT attribMask, CListing& listing);
+    // Gives back every descriptor.
+    void Close();
+
+private:
+    // A descriptor of dir, kept by the chain; -1 when it cannot be opened.
+    int Open(const CDirectory& dir);
+    int OpenFrom(const CDirectory& dir);
+    void Push(const std::string& name, int fd);
+
+    int m_rootFd = -1;
+    std::string m_root;
+    std::uint64_t m_nDev = 0;
+    std::vector<std::string> m_path; // the components of the deepest directory opened
+    std::deque<int> m_fds;           // descriptors of m_path's last m_fds.size() components
+    bool m_bFrugal = false;          // out of descriptors once: keep none but the last
+    bool m_bFresh = false;           // the descriptor Open gave was opened by it
+    int m_nLastFd = -1;              // the descriptor the last batch was read from ...
+    std::int64_t m_nLastOffset = 0;  // ... and where it stands now
+    std::vector<char> m_buffer;
+};

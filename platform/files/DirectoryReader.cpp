@@ -1,0 +1,280 @@
+#include "DirectoryReader.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <set>
+#include <unordered_map>
+
+namespace {
+
+// Entries read ahead of the walk within the directory it enumerates, and across the directories
+// it will ask for next.
+constexpr std::size_t kAheadInDirectory = 4096;
+constexpr std::size_t kAheadInPlan = 1 << 16;
+constexpr auto kWaitSlice = std::chrono::milliseconds(10);
+constexpr int kYieldsBeforeSleep = 64;
+// How long a reader that is asked to stop is waited for before it is left behind.
+constexpr auto kRetireWait = std::chrono::milliseconds(200);
+
+} // namespace
+
+struct CDirectoryReader::CItem {
+    CDirectory dir;
+    CListing listing;
+    std::uint64_t nGeneration = 0;
+    bool bReading = false;
+    bool bTaken = false; // the walk enumerates it: its entries no longer count as read ahead
+    bool bOutOfMemory = false;
+    // Where the walk will ask for it: the index of each directory on the way among its parent's
+    // subdirectories. The walk asks in the order of these, compared element by element.
+    std::vector<std::uint32_t> order;
+    std::uint32_t nChildren = 0;
+};
+
+namespace {
+
+struct CWalkOrder {
+    bool operator()(const std::shared_ptr<CDirectoryReader::CItem>& a, const std::shared_ptr<CDirectoryReader::CItem>& b) const
+    {
+        return a->order < b->order;
+    }
+};
+
+} // namespace
+
+struct CDirectoryReader::CShared {
+    std::mutex mutex;
+    std::condition_variable wake;   // the thread: work may be there
+    std::condition_variable ready;  // the walk: a batch was read
+    std::condition_variable exited; // a reading thread has ended
+    // The directories the walk will ask for, and those of them still to be read, in its order.
+    std::unordered_map<std::string, std::shared_ptr<CItem>> planned;
+    std::set<std::shared_ptr<CItem>, CWalkOrder> unread;
+    std::shared_ptr<CItem> wanted; // the enumeration the walk is in
+    std::size_t nReadAhead = 0;    // entries held by planned directories
+    std::uint64_t nGeneration = 0;
+    UINT nMask = _A_SUBDIR;
+    bool bStop = false;
+    int nRunning = 0;          // reading threads not ended yet
+    int nIdle = 0;             // reading threads waiting for work
+    bool bWalkSleeps = false;  // the walk waits for a batch
+
+    // Wakes a reading thread when there is work it would not find by itself: the walk's own
+    // directory, or room to read ahead again (below half the bound, so that readers stopped by
+    // the bound do not wake for every directory the walk takes).
+    void WakeForWork()
+    {
+        if (nIdle == 0)
+            return;
+        const bool bWanted = wanted && !wanted->bReading && !wanted->listing.bEnd;
+        if (bWanted || (nReadAhead < kAheadInPlan / 2 && NextWork()))
+            wake.notify_one();
+    }
+
+    // What to read next, or null: the walk's own directory first, then the plan within its bound.
+    std::shared_ptr<CItem> NextWork() const
+    {
+        if (wanted && !wanted->bReading && !wanted->listing.bEnd && wanted->listing.entries.size() < kAheadInDirectory)
+            return wanted;
+        if (nReadAhead >= kAheadInPlan)
+            return nullptr;
+        for (const auto& item : unread) // past those the other threads read now
+            if (!item->bReading)
+                return item;
+        return nullptr;
+    }
+
+    // Takes a batch read for item: its entries, and its subdirectories into the plan.
+    void Merge(const std::shared_ptr<CItem>& pItem, CListing& batch)
+    {
+        CItem& item = *pItem;
+        if (!item.listing.bOpened)
+            item.listing.directory = batch.directory;
+        item.listing.bOpened = batch.bOpened;
+        item.listing.offset = batch.offset;
+        item.listing.bEnd = batch.bEnd;
+        const std::size_t nNew = batch.entries.size();
+        for (const CEntry& e : batch.entries) {
+            if (e.attrib & _A_SUBDIR) {
+                auto pChild = std::make_shared<CItem>();
+                pChild->dir = item.dir;
+                pChild->dir.components.emplace_back(e.name.View());
+                pChild->nGeneration = nGeneration;
+                pChild->order = item.order;
+                pChild->order.push_back(item.nChildren++);
+                unread.insert(pChild);
+                planned.insert_or_assign(pChild->dir.Key(), std::move(pChild));
+            }
+        }
+        std::vector<CEntry>& entries = item.listing.entries;
+        if (entries.empty())
+            entries.swap(batch.entries);
+        else
+            entries.insert(entries.end(), std::make_move_iterator(batch.entries.begin()),
+                           std::make_move_iterator(batch.entries.end()));
+        if (item.listing.bEnd && !item.bTaken)
+            unread.erase(pItem);
+        if (!item.bTaken)
+            nReadAhead += nNew;
+    }
+
+    void Run()
+    {
+        pthread_setname_np(pthread_self(), "twinlist-read");
+        {
+            CDirectoryChain chain;
+            std::uint64_t nChainGeneration = 0;
+            std::unique_lock lock(mutex);
+            while (!bStop) {
+                const std::shared_ptr<CItem> pItem = NextWork();
+                if (!pItem) {
+                    if (planned.empty() && !wanted)
+                        chain.Close(); // nothing to do: hold no descriptor into any drive
+                    ++nIdle;
+                    wake.wait(lock);
+                    --nIdle;
+                    continue;
+                }
+                // Directories kept open for an earlier walk may have been replaced since.
+                if (nGeneration != nChainGeneration) {
+                    chain.Close();
+                    nChainGeneration = nGeneration;
+                }
+                pItem->bReading = true;
+                const UINT nMaskNow = nMask;
+                CListing batch;
+                batch.offset = pItem->listing.offset;
+                batch.bOpened = pItem->listing.bOpened;
+                lock.unlock();
+                bool bOutOfMemory = false;
+                try {
+                    chain.ReadBatch(pItem->dir, nMaskNow, batch);
+                } catch (const std::bad_alloc&) {
+                    bOutOfMemory = true; // handed to the walk, which reports it
+                }
+                lock.lock();
+                pItem->bReading = false;
+                if (pItem->nGeneration == nGeneration) {
+                    try {
+                        if (bOutOfMemory)
+                            throw std::bad_alloc();
+                        Merge(pItem, batch);
+                    } catch (const std::bad_alloc&) {
+                        pItem->bOutOfMemory = true;
+                        pItem->listing.bEnd = true;
+                    }
+                }
+                if (bWalkSleeps)
+                    ready.notify_all();
+            }
+        }
+        std::lock_guard lock(mutex);
+        --nRunning;
+        exited.notify_all();
+    }
+};
+
+CDirectoryReader::CDirectoryReader() : m_pShared(std::make_shared<CShared>())
+{
+    // One reading thread per core, at least two: while one waits for the disk, another reads.
+    const unsigned nThreads = std::max(2u, std::thread::hardware_concurrency());
+    m_pShared->nRunning = static_cast<int>(nThreads);
+    for (unsigned i = 0; i < nThreads; ++i)
+        m_threads.emplace_back([pShared = m_pShared] { pShared->Run(); });
+}
+
+CDirectoryReader::~CDirectoryReader()
+{
+    std::unique_lock lock(m_pShared->mutex);
+    m_pShared->bStop = true;
+    m_pShared->wake.notify_all();
+    const bool bEnded = m_pShared->exited.wait_for(lock, kRetireWait, [&] { return m_pShared->nRunning == 0; });
+    lock.unlock();
+    for (std::thread& thread : m_threads) {
+        if (bEnded)
+            thread.join();
+        else
+            thread.detach(); // one is stuck in the file system: each ends when its call returns
+    }
+}
+
+std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CDirectory& dir, UINT attribMask)
+{
+    CShared& s = *m_pShared;
+    std::lock_guard lock(s.mutex);
+    if (dir.components.empty() || attribMask != s.nMask) {
+        // A new walk of a drive: whatever was planned or read for an earlier one goes.
+        ++s.nGeneration;
+        s.planned.clear();
+        s.unread.clear();
+        s.wanted.reset();
+        s.nReadAhead = 0;
+        s.nMask = attribMask;
+    }
+    std::shared_ptr<CItem> pItem;
+    if (const auto found = s.planned.find(dir.Key()); found != s.planned.end()) {
+        pItem = std::move(found->second);
+        s.planned.erase(found);
+        s.unread.erase(pItem);
+        s.nReadAhead -= pItem->listing.entries.size();
+    } else {
+        pItem = std::make_shared<CItem>();
+        pItem->dir = dir;
+        pItem->nGeneration = s.nGeneration;
+    }
+    pItem->bTaken = true;
+    s.wanted = pItem;
+    s.WakeForWork();
+    return pItem;
+}
+
+CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out,
+                                               CFileIdentity& directory, const std::function<bool()>& keepWaiting)
+{
+    CShared& s = *m_pShared;
+    CItem& item = *pItem;
+    std::unique_lock lock(s.mutex);
+    int nYields = 0;
+    if (s.wanted != pItem) {
+        // Back from a subdirectory: this enumeration is the walk's own again.
+        s.wanted = pItem;
+        s.WakeForWork();
+    }
+    for (;;) {
+        if (item.bOutOfMemory)
+            throw std::bad_alloc();
+        directory = item.listing.directory;
+        if (!item.listing.entries.empty()) {
+            out.clear();
+            out.swap(item.listing.entries);
+            s.WakeForWork(); // room to read ahead in this directory again
+            return CNext::Entry;
+        }
+        if (item.listing.bEnd)
+            return CNext::End;
+        if (nYields < kYieldsBeforeSleep) {
+            // A batch is usually a few microseconds away: give the processor to a reading
+            // thread rather than sleep, which costs more than such a wait.
+            ++nYields;
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+            continue;
+        }
+        s.bWalkSleeps = true;
+        const std::cv_status status = s.ready.wait_for(lock, kWaitSlice);
+        s.bWalkSleeps = false;
+        if (status == std::cv_status::timeout) {
+            lock.unlock();
+            const bool bKeep = keepWaiting();
+            lock.lock();
+            if (!bKeep)
+                return CNext::Interrupted;
+        }
+    }
+}

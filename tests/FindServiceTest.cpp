@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -283,4 +285,57 @@ TEST_F(FindService, NamesExchangedDuringDeleteNeverCostTheOtherFile)
     EXPECT_EQ(nVictimsLost, 0);
     std::printf("exchange loop: %d rounds, the line's file deleted in %d, refused in %d, victim lost in %d\n", kRounds,
                 nDeleted, kRounds - nDeleted, nVictimsLost);
+}
+
+namespace {
+
+// Every file below a directory pattern (x:\dir\*.*), walked as the search walks.
+int CountFiles(CFileSystem& files, const std::string& pattern)
+{
+    const std::string prefix = pattern.substr(0, pattern.size() - 3);
+    int n = 0;
+    CFindRecord r;
+    for (int found = files.FindFirst(CString(pattern), _A_SUBDIR, r); found == 0; found = files.FindNext(r))
+        n += (r.attrib & _A_SUBDIR) ? CountFiles(files, prefix + std::string(r.name.View()) + "\\*.*") : 1;
+    return n;
+}
+
+} // namespace
+
+TEST_F(FindService, FewDescriptorsChangeNothingButSpeed)
+{
+    std::string level;
+    for (int i = 0; i < 100; ++i) {
+        level += "d/";
+        tree.File(level + "f");
+    }
+    ASSERT_EQ(CountFiles(files, "c:\\*.*"), 100);
+    files.ReleaseDirectories();
+    // Twenty descriptors, as `prlimit --nofile=20` gives: the walk finds every file all the same.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{20, 20};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            _exit(2);
+        CPosixFileSystem limited(&map);
+        _exit(CountFiles(limited, "c:\\*.*") == 100 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(FindService, NoDescriptorStaysOpenOnceTheSearchIsOver)
+{
+    tree.File("a/b/c/f");
+    tree.File("x/y/f");
+    ASSERT_EQ(CountFiles(files, "c:\\*.*"), 2);
+    files.ReleaseDirectories();
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd"))
+        n += fs::read_symlink(e.path(), ec).string().rfind(tree.Root().string(), 0) == 0;
+    EXPECT_EQ(n, 0);
 }

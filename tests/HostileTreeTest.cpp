@@ -23,15 +23,41 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A message that posts itself again each time a pump of a search hands it over: counts the
+// pumps of the search.
+class CPumpCounter : public CWnd {
+public:
+    explicit CPumpCounter(const CTwinlistDoc* pDoc) : m_pDoc(pDoc) { PostMessage(kTick); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kTick)
+            return CWnd::WindowProc(message, wParam, lParam);
+        if (m_pDoc->m_bSearching) {
+            ++nPumps;
+            PostMessage(kTick);
+        }
+        return 0;
+    }
+    static constexpr UINT kTick = 0x0400;
+    int nPumps = 0;
+
+private:
+    const CTwinlistDoc* m_pDoc;
+};
+
 class HostileTree : public testing::Test {
 protected:
     void SetUp() override { CAppFixture::MapDriveC(tree.Root().string()); }
     void Search() { app.Search("c\n"); }
-    static int OpenDescriptors()
+    // The descriptors this process holds into the tree.
+    int DescriptorsIntoTree() const
     {
         int n = 0;
-        for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd"))
-            ++n;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+            const std::string target = fs::read_symlink(e.path(), ec).string();
+            n += target.rfind(tree.Root().string(), 0) == 0;
+        }
         return n;
     }
 
@@ -104,7 +130,6 @@ TEST_F(HostileTree, ThreeThousandLevels)
         ASSERT_GE(fd, 0);
     }
     close(fd);
-    const int nBefore = OpenDescriptors();
     Search();
     // Each level adds "deep\" to the pattern; past the path limit a level counts as empty.
     const std::string result = app.Pane0();
@@ -113,7 +138,7 @@ TEST_F(HostileTree, ThreeThousandLevels)
     const int nLimit = static_cast<int>((PATH_MAX - tree.Root().string().size()) / 5);
     EXPECT_GT(nFound, nLimit - 10);
     EXPECT_LE(nFound, nLimit + 1);
-    EXPECT_LE(OpenDescriptors(), nBefore + 140); // a bounded chain per reader, not one per level
+    EXPECT_EQ(DescriptorsIntoTree(), 0); // none once the search has ended
     // Clean up from the bottom: the path is too long for ordinary removal.
     std::function<void(int)> removeBelow = [&](int dir) {
         const int child = openat(dir, "deep", O_RDONLY | O_DIRECTORY);
@@ -137,8 +162,14 @@ TEST_F(HostileTree, TwoHundredThousandFilesInOneDirectory)
         close(openat(fd, ("f" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
     close(fd);
     tree.File("other/f0");
-    Search();
+    app.Doc()->m_strDrives = "c\n";
+    app.Doc()->m_bDrivesChosen = TRUE;
+    app.PostCommand(ID_FILE_SEARCH);
+    const CPumpCounter counter(app.Doc()); // queued behind Search: the search's pumps hand it over
+    app.Pump();
     EXPECT_EQ(app.Pane0(), "2 found out of 200000 scanned");
+    // Four pumps at the starts and ends of three directories, and many more inside the large one.
+    EXPECT_GT(counter.nPumps, 100);
 }
 
 TEST(HostileMemoryTree, FilesAndDirectoriesRemovedDuringTheWalk)
@@ -190,4 +221,52 @@ TEST(Nesting, SearchAfterCancelWaitsForTheOldWalkToUnwind)
     EXPECT_FALSE(app.Doc()->m_bSearching);
     EXPECT_TRUE(CAppFixture::NoPathTwice(app.Doc()->m_duplicates));
     EXPECT_TRUE(app.IsEnabled(ID_FILE_SEARCH)); // once the walk has unwound
+}
+
+TEST(HostileMemoryTree, CancelInsideAnEndlessDirectory)
+{
+    CAppFixture app;
+    CMemoryFileSystem mem;
+    CFileSystemOverride use(mem);
+    mem.AddFile("c:\\A\\f");
+    mem.SetEndless("c:\\B");
+    mem.AddFile("c:\\C\\f");
+    // Cancel Search waits in the queue when B's listing starts; a pump between two batches takes it.
+    mem.onFindFirst = [&](const CString& pattern) {
+        if (pattern == "c:\\B\\*.*")
+            app.PostCommand(ID_FILE_CANCELSEARCH);
+    };
+    app.Search("c\n");
+    EXPECT_EQ(app.Pane0(), "Scan terminated early");
+    EXPECT_FALSE(app.Doc()->m_bSearching);
+    EXPECT_LT(app.Doc()->m_catalogue.GetCount(), 5000); // one batch or two, not forever
+    EXPECT_EQ(std::count(mem.patterns.begin(), mem.patterns.end(), CString("c:\\C\\*.*")), 0);
+    EXPECT_TRUE(app.IsEnabled(ID_FILE_SEARCH));
+}
+
+TEST(Nesting, APumpWhileADirectoryIsReadTakesMessages)
+{
+    CAppFixture app;
+    CMemoryFileSystem mem;
+    CFileSystemOverride use(mem);
+    mem.AddFile("c:\\A\\f");
+    mem.AddFile("c:\\B\\f");
+    mem.AddFile("c:\\C\\f");
+    mem.SetSlow("c:\\B", 10); // a drive that takes its time to answer
+    mem.onFindFirst = [&](const CString& pattern) {
+        if (pattern == "c:\\B\\*.*") {
+            app.PostCommand(ID_FILE_DRIVES);
+            app.PostCommand(ID_FILE_CANCELSEARCH);
+        }
+    };
+    int nDialogs = 0;
+    CDialog::CDriverScope driver([&](CDialog& d) {
+        ++nDialogs;
+        d.EndDialog(IDCANCEL);
+    });
+    app.Search("c\n");
+    EXPECT_EQ(nDialogs, 1);
+    EXPECT_EQ(app.Pane0(), "Scan terminated early");
+    EXPECT_EQ(app.Doc()->m_catalogue.GetCount(), 1); // A's file; B was never listed
+    EXPECT_EQ(std::count(mem.patterns.begin(), mem.patterns.end(), CString("c:\\C\\*.*")), 0);
 }

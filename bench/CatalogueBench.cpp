@@ -48,8 +48,37 @@ void BM_AddFile(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// 10,000 more files of a name that already has 30,000, with the list view's cursor nowhere
+// (argument 0) or near the end of that name's lines (1): the cost must not depend on it.
+void BM_AddFileWithTheCursorInAGroup(benchmark::State& state)
+{
+    constexpr int kGroup = 30000;
+    constexpr int kMore = 10000;
+    const CString dir("c:\\d\\");
+    CFindRecord record;
+    record.attrib = 0x20;
+    record.name = CString("same.dat");
+    for (auto _ : state) {
+        state.PauseTiming();
+        CTwinlistDoc doc;
+        for (int i = 0; i < kGroup; ++i)
+            doc.AddFile(record, dir);
+        if (state.range(0))
+            benchmark::DoNotOptimize(doc.m_duplicates.FindIndex(kGroup - 10));
+        state.ResumeTiming();
+        for (int i = 0; i < kMore; ++i)
+            doc.AddFile(record, dir);
+        state.PauseTiming();
+        doc.EmptyLists();
+        state.ResumeTiming();
+    }
+    state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(state.iterations() * kMore),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
 BENCHMARK(BM_AddFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AddFileWithTheCursorInAGroup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -12,13 +12,17 @@ CFileEntryList::CFileEntryList(int nBlockSize) : m_list(nBlockSize), m_hint(m_fi
 
 CFileEntryList::~CFileEntryList() { DeleteAll(); }
 
-bool CFileEntryList::BeforeCursor(POSITION position) const
+bool CFileEntryList::BeforeCursor(POSITION position, bool bFirstOfName) const
 {
     const CString& name = GetAt(position)->m_strName;
     const int n = lstrcmp(name, GetAt(m_posCursor)->m_strName);
     if (n != 0)
         return n < 0;
-    // Same name: it stands before the cursor when it is met walking back through the name's entries.
+    // Same name: the name's first entry stands before every other one (where new entries of a
+    // name go, so adding stays quick wherever the cursor is); another stands before the cursor
+    // when it is met walking back through the name's entries.
+    if (bFirstOfName)
+        return true;
     POSITION pos = m_posCursor;
     GetPrev(pos);
     while (pos && lstrcmp(GetAt(pos)->m_strName, name) == 0) {
@@ -58,9 +62,10 @@ POSITION CFileEntryList::Link(std::unique_ptr<CFileEntry> pNew, LinkFn link)
     // In a list in name order, an entry linked right before the first of its name is the new first.
     POSITION next = position;
     GetNext(next);
-    if (bNewName || next == it->second)
+    const bool bFirstOfName = bNewName || next == it->second;
+    if (bFirstOfName)
         it->second = position;
-    if (m_posCursor && BeforeCursor(position))
+    if (m_posCursor && BeforeCursor(position, bFirstOfName))
         ++m_nCursor;
     return position;
 }
@@ -92,7 +97,8 @@ std::unique_ptr<CFileEntry> CFileEntryList::RemoveAt(POSITION position)
     if (m_posLastFound == position)
         m_posLastFound = nullptr;
     const auto it = m_firstOfName.find(CProbe(pEntry->m_strName.View()));
-    if (it != m_firstOfName.end() && it->second == position) {
+    const bool bFirstOfName = it != m_firstOfName.end() && it->second == position;
+    if (bFirstOfName) {
         POSITION next = position;
         GetNext(next);
         if (next && lstrcmp(GetAt(next)->m_strName, pEntry->m_strName) == 0)
@@ -104,7 +110,7 @@ std::unique_ptr<CFileEntry> CFileEntryList::RemoveAt(POSITION position)
         GetNext(m_posCursor); // the next entry takes the same index
         if (!m_posCursor)
             m_nCursor = 0;
-    } else if (m_posCursor && BeforeCursor(position)) {
+    } else if (m_posCursor && BeforeCursor(position, bFirstOfName)) {
         --m_nCursor;
     }
     m_list.RemoveAt(position);

@@ -82,8 +82,9 @@ private:
     // Links pNew by link(entry) and keeps the index and the cursor right.
     template <class LinkFn>
     POSITION Link(std::unique_ptr<CFileEntry> pNew, LinkFn link);
-    // True when the entry at position stands before the cursor's entry.
-    bool BeforeCursor(POSITION position) const;
+    // True when the entry at position (the first of its name, or not) stands before the
+    // cursor's entry.
+    bool BeforeCursor(POSITION position, bool bFirstOfName) const;
 
     CObList m_list;
     // A B-tree: its nodes hold many names side by side, so a search touches few cache lines.

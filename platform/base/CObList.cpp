@@ -7,12 +7,14 @@ CObList::~CObList() = default;
 CObList::CNode* CObList::NewNode(CNode* pPrev, CNode* pNext, CObject* pNew)
 {
     if (!m_pFree) {
-        auto block = std::make_unique_for_overwrite<CNode[]>(static_cast<std::size_t>(m_nBlockSize));
+        // The block is kept before the free list points into it: running out of memory on the
+        // way leaves the list as it was.
+        m_blocks.push_back(std::make_unique_for_overwrite<CNode[]>(static_cast<std::size_t>(m_nBlockSize)));
+        CNode* block = m_blocks.back().get();
         for (int i = m_nBlockSize - 1; i >= 0; --i) {
             block[i].pNext = m_pFree;
             m_pFree = &block[i];
         }
-        m_blocks.push_back(std::move(block));
     }
     CNode* pNode = m_pFree;
     m_pFree = m_pFree->pNext;

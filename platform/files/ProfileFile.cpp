@@ -1,83 +1,168 @@
 #include "ProfileFile.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+namespace {
+
+// A line without the carriage return a file written elsewhere may end it with.
+std::string_view Bare(std::string_view line)
+{
+    return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+}
+
+// The section a header line opens ("[name]"), or nothing.
+std::optional<std::string_view> SectionOf(std::string_view line)
+{
+    line = Bare(line);
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
+        return line.substr(1, line.size() - 2);
+    return std::nullopt;
+}
+
+// The key of a key=value line, or nothing.
+std::optional<std::string_view> KeyOf(std::string_view line)
+{
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return std::nullopt;
+    return line.substr(0, eq);
+}
+
+// Where a link at path finally leads (path itself when it is no link): the file to replace.
+std::filesystem::path Target(std::filesystem::path path)
+{
+    std::error_code ec;
+    for (int nHops = 0; nHops < 40 && std::filesystem::is_symlink(path, ec); ++nHops) {
+        const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+        if (ec)
+            break;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
+// Writes all of text to fd; FALSE on any failure.
+bool WriteAll(int fd, const std::string& text)
+{
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
 CProfileFile::CProfileFile(std::string path) : m_path(std::move(path))
 {
+    if (m_path.empty())
+        return;
     std::ifstream in(m_path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            m_sections.push_back({line.substr(1, line.size() - 2), {}});
+    for (std::string line; std::getline(in, line);)
+        m_lines.push_back(std::move(line));
+}
+
+std::optional<std::size_t> CProfileFile::Find(const std::string& section, const std::string& key, std::size_t* pEnd) const
+{
+    bool bInSection = false;
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if (const auto name = SectionOf(m_lines[i])) {
+            if (bInSection && pEnd)
+                return found; // *pEnd was set at the section's last key
+            bInSection = *name == section;
+            if (bInSection && pEnd)
+                *pEnd = i + 1;
             continue;
         }
-        const auto eq = line.find('=');
-        if (eq == std::string::npos || m_sections.empty())
+        if (!bInSection)
             continue;
-        m_sections.back().keys.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+        const auto k = KeyOf(m_lines[i]);
+        if (!k)
+            continue;
+        if (*k == key && !found)
+            found = i;
+        if (pEnd)
+            *pEnd = i + 1;
     }
+    return found;
 }
 
 std::optional<std::string> CProfileFile::Get(const std::string& section, const std::string& key) const
 {
-    for (const CSection& s : m_sections)
-        if (s.name == section)
-            for (const auto& [k, v] : s.keys)
-                if (k == key)
-                    return v;
-    return std::nullopt;
+    const auto i = Find(section, key, nullptr);
+    if (!i)
+        return std::nullopt;
+    return std::string(Bare(m_lines[*i]).substr(key.size() + 1));
 }
 
 void CProfileFile::Set(const std::string& section, const std::string& key, const std::string& value)
 {
-    auto s = std::find_if(m_sections.begin(), m_sections.end(), [&](const CSection& x) { return x.name == section; });
-    if (s == m_sections.end()) {
-        m_sections.push_back({section, {}});
-        s = m_sections.end() - 1;
+    const std::string line = key + "=" + value;
+    std::size_t nEnd = m_lines.size() + 1; // past the end: no such section
+    if (const auto i = Find(section, key, &nEnd)) {
+        m_lines[*i] = line;
+    } else if (nEnd <= m_lines.size()) {
+        m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(nEnd), line);
+    } else {
+        m_lines.push_back("[" + section + "]");
+        m_lines.push_back(line);
     }
-    for (auto& [k, v] : s->keys) {
-        if (k == key) {
-            v = value;
-            return;
-        }
-    }
-    s->keys.emplace_back(key, value);
 }
 
 bool CProfileFile::Save() const
 {
+    if (m_path.empty())
+        return false;
+    // Through a link to its target; a new file beside the target, made afresh (never a name
+    // that is already there, link or not), renamed over it: a failed write leaves the old file.
+    const std::filesystem::path target = Target(m_path);
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
-    // Written beside and renamed over, so a failed write never leaves half a file.
-    const std::string temp = m_path + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        for (const CSection& s : m_sections) {
-            out << '[' << s.name << "]\n";
-            for (const auto& [k, v] : s.keys)
-                out << k << '=' << v << '\n';
-        }
-        if (!out.flush())
-            return false;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    std::string temp = target.string() + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    std::string text;
+    for (const std::string& line : m_lines)
+        text += line + "\n";
+    struct stat st;
+    const mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    const bool bWritten = WriteAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    if (close(fd) != 0 || !bWritten || std::rename(temp.c_str(), target.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
     }
-    return std::rename(temp.c_str(), m_path.c_str()) == 0;
+    return true;
 }
 
 std::string AfxProfilePath()
 {
     std::string dir;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
         dir = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
+    } else {
+        // The home directory: HOME, else the password entry's; never the current directory.
+        const char* home = std::getenv("HOME");
+        if (!home || *home != '/') {
+            const passwd* pw = getpwuid(getuid());
+            home = pw && pw->pw_dir && *pw->pw_dir == '/' ? pw->pw_dir : nullptr;
+        }
+        if (!home)
+            return {};
         dir = std::string(home) + "/.config";
-    else
-        dir = ".";
+    }
     std::error_code ec;
     std::string name = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
     if (name.empty())

@@ -6,6 +6,7 @@
 #include "FileDialog.h"
 #include "ProfileFile.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -54,5 +55,8 @@ void CWinApp::SaveStdProfileSettings()
         profile.Set("Recent File List", "File" + std::to_string(i + 1), std::string(m_recentFiles[i].View()));
     if (m_nNumPreviewPages != 0)
         profile.Set("Settings", "PreviewPages", std::to_string(m_nNumPreviewPages));
-    profile.Save();
+    // On the way out there is no window left to tell: say it where a terminal shows it.
+    if (!profile.Save())
+        std::fprintf(stderr, "twinlist: the recent files could not be saved in the profile %s\n",
+                     profile.GetPath().empty() ? "(no home directory)" : profile.GetPath().c_str());
 }

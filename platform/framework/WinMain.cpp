@@ -2,6 +2,7 @@
 
 #include "AfxIds.h"
 #include "CWinApp.h"
+#include "DriveMap.h"
 #include "StringTable.h"
 #include "X11.h"
 
@@ -41,6 +42,8 @@ BOOL AfxCheckDisplay()
 
 int AfxWinMain(int argc, char** argv)
 {
+    // The drive map is read now, so that a malformed TWINLIST_DRIVES is told at start-up.
+    AfxGetDriveMap();
     if (!AfxCheckDisplay())
         return 1;
     CGuiSession session(argc > 0 ? argv[0] : nullptr);

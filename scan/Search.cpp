@@ -41,27 +41,29 @@ void ShowText(CStatusBar* pStatusBar, const CString& text)
 }
 
 // Running out of memory leaves the search through an exception that only the main loop takes:
-// the search still ends as a cancelled one, so that Search is enabled again.
+// the search still ends as a cancelled one, so that Search is enabled again. Nothing allocates
+// while that exception unwinds: the text is made beforehand and only set, and the main loop
+// ends the wait cursor and repaints once the exception has arrived there.
 class CSearchUnwinding {
 public:
-    CSearchUnwinding(CTwinlistView* pView, CTwinlistDoc* pDoc, CStatusBar* pStatusBar)
-        : m_pView(pView), m_pDoc(pDoc), m_pStatusBar(pStatusBar), m_nExceptions(std::uncaught_exceptions())
+    CSearchUnwinding(CTwinlistDoc* pDoc, CStatusBar* pStatusBar)
+        : m_pDoc(pDoc), m_pStatusBar(pStatusBar), m_strEarly("Scan terminated early"),
+          m_nExceptions(std::uncaught_exceptions())
     {
     }
     ~CSearchUnwinding()
     {
         if (std::uncaught_exceptions() == m_nExceptions)
             return;
-        m_pView->EndWaitCursor();
         m_pDoc->m_bSearching = FALSE;
-        ShowText(m_pStatusBar, CString("Scan terminated early"));
-        m_pView->Invalidate(TRUE);
+        if (m_pStatusBar)
+            m_pStatusBar->SetPaneText(0, m_strEarly, FALSE);
     }
 
 private:
-    CTwinlistView* m_pView;
     CTwinlistDoc* m_pDoc;
     CStatusBar* m_pStatusBar;
+    const CString m_strEarly;
     int m_nExceptions;
 };
 
@@ -102,7 +104,7 @@ void CTwinlistView::OnSearch()
     BOOL bResult = TRUE;
     pDoc->m_bSearching = TRUE;
     BeginWaitCursor();
-    const CSearchUnwinding unwinding(this, pDoc, pStatusBar);
+    const CSearchUnwinding unwinding(pDoc, pStatusBar);
     CEnteredDirectories entered;
     const CScopedOverride<CEnteredDirectories*> walking(m_pEntered, &entered);
     const CSearchFiles files(pDoc);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -67,8 +68,13 @@ int CPosixFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecord
     const CString* root = parsed ? DriveMap().Root(parsed->chLetter) : nullptr;
     if (!root)
         return -1;
-    if (!m_pReader)
-        m_pReader = std::make_unique<CDirectoryReader>();
+    if (!m_pReader) {
+        try {
+            m_pReader = std::make_unique<CDirectoryReader>();
+        } catch (const std::system_error&) {
+            throw std::bad_alloc(); // no thread to be had: the system is out of resources
+        }
+    }
     auto state = std::make_unique<CPosixFindState>();
     state->pItem = m_pReader->Begin(CDirectory{std::string(root->View()), parsed->components}, attrib);
     record.state = std::move(state);

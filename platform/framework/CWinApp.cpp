@@ -29,7 +29,11 @@ CWnd* AfxGetMainWnd()
     return pApp ? pApp->m_pMainWnd : nullptr;
 }
 
-CWinApp::CWinApp(const char* lpszAppName) : m_pszAppName(lpszAppName) { TheApp() = this; }
+CWinApp::CWinApp(const char* lpszAppName) : m_pszAppName(lpszAppName)
+{
+    TheApp() = this;
+    TakeReserve();
+}
 
 CWinApp::~CWinApp()
 {
@@ -90,8 +94,7 @@ void CWinApp::DispatchOne(MSG& msg)
             DispatchMessage(&msg);
         }
     } catch (const std::bad_alloc&) {
-        // No handler catches running out of memory; the loop reports it and goes on.
-        AfxMessageBox("Out of memory.", MB_OK | MB_ICONEXCLAMATION);
+        OnOutOfMemory();
     }
     if (m_nDeferredEnding && AfxGetDispatchDepth() == 0) {
         const UINT message = m_nDeferredEnding;
@@ -101,6 +104,28 @@ void CWinApp::DispatchOne(MSG& msg)
         else if (m_pMainWnd)
             m_pMainWnd->PostMessage(WM_CLOSE);
     }
+}
+
+void CWinApp::OnOutOfMemory()
+{
+    // No handler catches running out of memory; the loop reports it and goes on. The reserve
+    // gives the message box, the repaint and what comes next room to work; what the command
+    // unwound from (a search ends as a cancelled one) left only flags and texts behind, so its
+    // wait cursor ends here and the whole window is drawn again.
+    m_pReserve.reset();
+    AfxMessageBox("Out of memory.", MB_OK | MB_ICONEXCLAMATION);
+    if (AfxGetDispatchDepth() == 0)
+        while (m_nWaitCursorCount > 0)
+            DoWaitCursor(-1);
+    if (m_pMainWnd)
+        m_pMainWnd->InvalidateTree();
+    TakeReserve();
+}
+
+void CWinApp::TakeReserve()
+{
+    if (!m_pReserve)
+        m_pReserve.reset(new (std::nothrow) char[kReserveBytes]);
 }
 
 BOOL CWinApp::PumpMessage()

@@ -103,6 +103,13 @@ void CWnd::Invalidate(BOOL)
         m_pWidget->update();
 }
 
+void CWnd::InvalidateTree()
+{
+    Invalidate();
+    for (CWnd* pChild : m_children)
+        pChild->InvalidateTree();
+}
+
 void CWnd::UpdateWindow()
 {
     if (m_pWidget)

@@ -69,8 +69,16 @@ public:
 protected:
     DECLARE_MESSAGE_MAP()
     void DispatchOne(MSG& msg);
+    // A handler ran out of memory: the "Out of memory." box, with the reserve given back first.
+    void OnOutOfMemory();
 
 private:
+    // Memory held back for the moment the program runs out: released before the "Out of
+    // memory." box, taken again afterwards.
+    static constexpr std::size_t kReserveBytes = 8 << 20;
+    void TakeReserve();
+    std::unique_ptr<char[]> m_pReserve;
+
     std::vector<std::unique_ptr<CSingleDocTemplate>> m_templates;
     UINT m_nDeferredEnding = 0;
     int m_nWaitCursorCount = 0;

@@ -29,6 +29,8 @@ public:
     void GetWindowRect(CRect* pRect) const;
     void MoveWindow(int x, int y, int nWidth, int nHeight);
     void Invalidate(BOOL bErase = TRUE);
+    // Invalidates this window and every window inside it.
+    void InvalidateTree();
     // Paints now whatever is invalid.
     void UpdateWindow();
     void SetWindowText(const CString& text);

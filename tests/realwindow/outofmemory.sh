@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The real program running out of memory in a search, as under `prlimit --as`: its address space
+# is limited to what it uses at start plus a margin that a search of 300,000 files overruns. It
+# shows "Out of memory.", takes the answer, goes on answering, and ends through File > Exit with
+# status 0. Usage: outofmemory.sh PROGRAM (run under xvfb-run; the CTest entry does that).
+set -euo pipefail
+program="$1"
+tree="$(mktemp -d)"
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$tree"' EXIT
+python3 - "$tree" <<'PY'
+import os, sys
+root = sys.argv[1]
+for d in range(300):
+    os.mkdir(f"{root}/d{d:03}")
+    for f in range(1000):
+        os.close(os.open(f"{root}/d{d:03}/a-file-with-a-name-long-enough-to-weigh-{f:05}.dat", os.O_CREAT | os.O_WRONLY, 0o644))
+PY
+
+fail() { echo "outofmemory: $*" >&2; exit 1; }
+wait_for() {
+    local what="$1"; shift
+    for _ in $(seq 300); do
+        "$@" > /dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    [ -n "${pid:-}" ] && grep -E "VmPeak|VmSize" "/proc/$pid/status" >&2 || true
+    fail "timed out waiting for $what"
+}
+window() { xdotool search --onlyvisible --name "$1" | head -n 1; }
+
+QT_QPA_PLATFORM=xcb TWINLIST_DRIVES="c=$tree" "$program" &
+pid=$!
+wait_for "the main window" xdotool search --onlyvisible --name '^Twinlist - Twinlist$'
+sleep 0.5
+size_kib=$(awk '/^VmSize/ { print $2 }' "/proc/$pid/status")
+# Room to start a search (the reading threads' stacks), not for the catalogue of 300,000 files.
+limit=$(( (size_kib + 120 * 1024) * 1024 ))
+prlimit --pid "$pid" --as="$limit"
+echo "outofmemory: address space limited to $((limit / 1048576)) MiB (${size_kib} KiB in use at start)"
+
+xdotool mousemove 300 200 click 1
+xdotool key ctrl+d
+wait_for "Select Drives" xdotool search --onlyvisible --name '^Select Drives$'
+dialog=$(window '^Select Drives$')
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove $((X + 30)) $((Y + 22)) click 1
+xdotool key Return
+wait_for "the dialog to close" bash -c "! xdotool search --onlyvisible --name '^Select Drives$'"
+
+xdotool mousemove 300 200 click 1
+xdotool key ctrl+s
+wait_for "the Out of memory box" xdotool search --onlyvisible --name '^Twinlist$'
+kill -0 "$pid" 2>/dev/null || fail "the program died"
+xdotool key Return
+wait_for "the box to close" bash -c "! xdotool search --onlyvisible --name '^Twinlist$'"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "the program died after the box"
+
+# Still answering: the menu opens and Exit ends the program normally.
+main=$(window '^Twinlist - Twinlist$')
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool mousemove 300 200 click 1
+xdotool key alt+f
+sleep 0.3
+xdotool key x
+for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not exit"
+wait "$pid" || fail "the program exited with status $?"
+echo "outofmemory: passed"

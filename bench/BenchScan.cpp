@@ -13,6 +13,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,12 @@ namespace {
 // Counts what the walker asks of the file system on its way to the host's.
 class CCountingFileSystem : public CFileSystem {
 public:
-    explicit CCountingFileSystem(CFileSystem& inner) : m_inner(inner) {}
+    explicit CCountingFileSystem(CFileSystem& inner) : m_inner(inner)
+    {
+        m_inner.onWait = [this] { return KeepWaiting(); };
+    }
+    ~CCountingFileSystem() override { m_inner.onWait = nullptr; }
+    void ReleaseDirectories() override { m_inner.ReleaseDirectories(); }
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override
     {
         ++nDirectories;
@@ -45,6 +51,34 @@ private:
         return nResult;
     }
     CFileSystem& m_inner;
+};
+
+// A message that posts itself again each time a pump of the search hands it over: the longest
+// time between two such pumps is the longest the window went without answering.
+class CPumpGapMeter : public CWnd {
+public:
+    explicit CPumpGapMeter(const CTwinlistDoc* pDoc) : m_pDoc(pDoc) { PostMessage(kTick); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kTick)
+            return CWnd::WindowProc(message, wParam, lParam);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_nPumps++ > 0)
+            m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        if (m_pDoc->m_bSearching)
+            PostMessage(kTick);
+        return 0;
+    }
+    double LongestMilliseconds() const { return std::chrono::duration<double, std::milli>(m_longest).count(); }
+    long Pumps() const { return m_nPumps; }
+
+private:
+    static constexpr UINT kTick = 0x0400;
+    const CTwinlistDoc* m_pDoc;
+    long m_nPumps = 0;
+    std::chrono::steady_clock::time_point m_last;
+    std::chrono::steady_clock::duration m_longest{};
 };
 
 } // namespace
@@ -83,6 +117,7 @@ int main(int argc, char** argv)
     CCountingFileSystem counting(AfxGetFileSystem());
     CFileSystemOverride use(counting);
     app.PumpWaitingMessages();
+    const CPumpGapMeter meter(pDoc);
     const auto start = std::chrono::steady_clock::now();
     pFrame->SendMessage(WM_COMMAND, ID_FILE_SEARCH);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -93,6 +128,7 @@ int main(int argc, char** argv)
     std::printf("result: %s\n", pStatusBar ? pStatusBar->GetPaneText(0).GetString() : "");
     std::printf("files: %ld directories: %ld seconds: %.3f peak_rss_kib: %ld\n", counting.nFiles, counting.nDirectories,
                 seconds, usage.ru_maxrss);
+    std::printf("pumps: %ld longest_gap_ms: %.1f\n", meter.Pumps(), meter.LongestMilliseconds());
     app.ExitInstance();
     return 0;
 }

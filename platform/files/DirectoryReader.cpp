@@ -117,10 +117,16 @@ struct CDirectoryReader::CShared {
         else
             entries.insert(entries.end(), std::make_move_iterator(batch.entries.begin()),
                            std::make_move_iterator(batch.entries.end()));
-        if (item.listing.bEnd && !item.bTaken)
-            unread.erase(pItem);
         if (!item.bTaken)
             nReadAhead += nNew;
+        if (item.listing.bEnd) {
+            if (!item.bTaken)
+                unread.erase(pItem);
+            // Read whole: where it is is no longer needed. An enumeration that goes on below
+            // it (a deep tree) must not hold a path per level.
+            item.dir = CDirectory();
+            item.order = std::vector<std::uint32_t>();
+        }
     }
 
     void Run()

@@ -8,8 +8,14 @@
 
 #include <QApplication>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 CGuiSession::CGuiSession(const char* lpszArgv0)
 {
@@ -21,23 +27,63 @@ CGuiSession::CGuiSession(const char* lpszArgv0)
 
 CGuiSession::~CGuiSession() = default;
 
+namespace {
+
+const char* Variable(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+// Whether the Wayland compositor named by WAYLAND_DISPLAY takes a connection.
+bool WaylandAnswers(const char* display)
+{
+    std::string path = display;
+    if (path.front() != '/') {
+        const char* runtime = Variable("XDG_RUNTIME_DIR");
+        if (!runtime)
+            return false;
+        path = std::string(runtime) + "/" + path;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool bAnswers = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bAnswers;
+}
+
+} // namespace
+
 BOOL AfxCheckDisplay()
 {
-    const auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v && *v;
-    };
-    if (set("QT_QPA_PLATFORM") || set("WAYLAND_DISPLAY"))
-        return TRUE;
-    if (!set("DISPLAY")) {
-        std::fprintf(stderr, "twinlist: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+    // Qt aborts on a display it cannot open; each display is tried here first, and the one that
+    // answers is the one Qt is told to use: Wayland natively where it answers, else X.
+    const char* platform = Variable("QT_QPA_PLATFORM");
+    const std::string forced = platform ? platform : "";
+    if (platform && forced.rfind("wayland", 0) != 0 && forced.rfind("xcb", 0) != 0)
+        return TRUE; // offscreen and the like need no display
+    const char* wayland = Variable("WAYLAND_DISPLAY");
+    const char* x = Variable("DISPLAY");
+    const bool bWayland = wayland && WaylandAnswers(wayland);
+    const bool bX = x && AfxX11DisplayOpens();
+    const bool bUsable = forced.rfind("wayland", 0) == 0 ? bWayland : forced.rfind("xcb", 0) == 0 ? bX : bWayland || bX;
+    if (!bUsable) {
+        if (!wayland && !x)
+            std::fprintf(stderr, "twinlist: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+        else
+            std::fprintf(stderr, "twinlist: no display answers (Wayland display %s, X display %s)\n",
+                         wayland ? wayland : "not set", x ? x : "not set");
         return FALSE;
     }
-    // Qt would abort on a display it cannot open; say so plainly instead.
-    if (AfxX11DisplayOpens())
-        return TRUE;
-    std::fprintf(stderr, "twinlist: cannot open the display %s\n", std::getenv("DISPLAY"));
-    return FALSE;
+    if (!platform)
+        setenv("QT_QPA_PLATFORM", bWayland ? (bX ? "wayland;xcb" : "wayland") : "xcb", 1);
+    return TRUE;
 }
 
 int AfxWinMain(int argc, char** argv)

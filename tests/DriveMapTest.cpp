@@ -84,6 +84,29 @@ TEST(DriveMap, MountTableGivesDisksAndNetworkFileSystemsOnce)
     EXPECT_EQ(Roots(map), (std::vector<std::string>{"c=/", "d=/home", "e=/mnt/usb stick", "f=/net/share"}));
 }
 
+TEST(DriveMap, EveryMountOfARealFileSystemOnce)
+{
+    struct Case {
+        const char* what;
+        std::string mountinfo;
+        std::vector<std::string> roots;
+    };
+    const std::string root = "1 0 0:31 /@ / rw - btrfs /dev/sda2 rw,subvol=/@\n";
+    const std::vector<Case> cases = {
+        {"btrfs subvolumes / and /home", root + "2 1 0:31 /@home /home rw - btrfs /dev/sda2 rw,subvol=/@home\n",
+         {"c=/", "d=/home"}},
+        {"the top of that btrfs, which holds both", root + "2 1 0:31 /@home /home rw - btrfs /dev/sda2 rw\n"
+                                                           "3 1 0:31 / /mnt/top rw - btrfs /dev/sda2 rw,subvol=/\n",
+         {"c=/", "d=/home"}},
+        {"ZFS datasets", "1 0 0:40 / / rw - zfs rpool/ROOT rw\n2 1 0:41 / /home rw - zfs rpool/home rw\n"
+                         "3 1 0:42 / /srv/data rw - zfs tank/data rw\n",
+         {"c=/", "d=/home", "e=/srv/data"}},
+        {"a bind mount of a directory a drive holds", root + "2 1 0:31 /@/srv /mnt/srv rw - btrfs /dev/sda2 rw\n", {"c=/"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Roots(CDriveMap::FromMountInfo(c.mountinfo)), c.roots) << c.what;
+}
+
 TEST(DriveMap, DrivesAreComparedByTheirPlaceInTheFileSystem)
 {
     CTempTree tree;

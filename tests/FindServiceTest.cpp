@@ -339,3 +339,47 @@ TEST_F(FindService, NoDescriptorStaysOpenOnceTheSearchIsOver)
         n += fs::read_symlink(e.path(), ec).string().rfind(tree.Root().string(), 0) == 0;
     EXPECT_EQ(n, 0);
 }
+
+TEST_F(FindService, BtrfsSubvolumesByMountNotByDevice)
+{
+    // A btrfs image with subvolumes @a (holding a nested subvolume that is not mounted) and @b,
+    // each mounted: the default map gives each mount its letter, and the walk of @a takes the
+    // nested subvolume's files and stops at @b's mount point inside it.
+    const fs::path image = tree.Path("btrfs.img");
+    const fs::path top = tree.Path("top");
+    const fs::path a = tree.Path("a");
+    const auto run = [](const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; };
+    tree.Dir("top");
+    tree.Dir("a");
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] {
+            return run("truncate -s 128M " + image.string()) && run("mkfs.btrfs -q " + image.string()) &&
+                   run("mount -o loop " + image.string() + " " + top.string()) &&
+                   run("btrfs subvolume create " + (top / "@a").string()) &&
+                   run("btrfs subvolume create " + (top / "@a/nested").string()) &&
+                   run("btrfs subvolume create " + (top / "@b").string()) &&
+                   run("touch " + (top / "@a/f1").string() + " " + (top / "@a/nested/f2").string() + " " +
+                       (top / "@b/f3").string()) &&
+                   run("mkdir " + (top / "@a/mnt").string()) && run("umount " + top.string()) &&
+                   run("mount -o loop,subvol=@a " + image.string() + " " + a.string()) &&
+                   run("mount -o loop,subvol=@b " + image.string() + " " + (a / "mnt").string());
+        },
+        [&] {
+            const CDriveMap defaults = CDriveMap::FromMountInfo([] {
+                std::ifstream in("/proc/self/mountinfo");
+                return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }());
+            bool bBoth = false;
+            for (char letter : defaults.Letters())
+                bBoth |= defaults.Root(letter)->View() == (a / "mnt").string();
+            for (char letter : defaults.Letters())
+                bBoth &= !(defaults.Root(letter)->View() == top.string());
+            CDriveMap map;
+            map.Set('c', CString(a.string()));
+            CPosixFileSystem files(&map);
+            return bBoth && CountFiles(files, "c:\\*.*") == 2;
+        });
+    if (result == CNamespaceResult::Unavailable)
+        GTEST_SKIP() << "a btrfs image needs root, a mount namespace, loop devices and mkfs.btrfs";
+    EXPECT_EQ(result, CNamespaceResult::Passed);
+}

@@ -72,12 +72,13 @@ int CDirectoryChain::OpenFrom(const CDirectory& dir)
         if (m_rootFd < 0)
             return -1;
         struct statx stx;
-        if (statx(m_rootFd, "", AT_EMPTY_PATH, STATX_TYPE, &stx) != 0) {
+        if (statx(m_rootFd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MNT_ID, &stx) != 0) {
             Close();
             return -1;
         }
         m_root = dir.root;
         m_nDev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+        m_nMount = (stx.stx_mask & STATX_MNT_ID) ? stx.stx_mnt_id : 0;
     }
     // Keep what leads towards the directory; open the rest from the deepest link kept.
     std::size_t nCommon = 0;
@@ -159,16 +160,21 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
         if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR)
             continue; // links, devices, pipes and sockets: no stat needed to skip them
         struct statx stx;
-        if (statx(fd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxFields, &stx) != 0)
+        if (statx(fd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxFields | STATX_MNT_ID, &stx) != 0)
             continue;
         BYTE bAttrib;
         if (S_ISREG(stx.stx_mode)) {
             bAttrib = _A_ARCH;
         } else if (S_ISDIR(stx.stx_mode)) {
-            const bool bMountRoot =
-                (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-            // Another file system's directories belong to their own drive.
-            if (!(attribMask & _A_SUBDIR) || bMountRoot || makedev(stx.stx_dev_major, stx.stx_dev_minor) != m_nDev)
+            // A mount point belongs to its own drive. Told by the mount, not by the device: a btrfs
+            // subvolume that is not mounted has a device number of its own and is walked with
+            // its drive. Without mount ids, a device of its own or a mount root marks it.
+            const bool bOtherMount =
+                m_nMount && (stx.stx_mask & STATX_MNT_ID)
+                    ? stx.stx_mnt_id != m_nMount
+                    : ((stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT)) ||
+                          makedev(stx.stx_dev_major, stx.stx_dev_minor) != m_nDev;
+            if (!(attribMask & _A_SUBDIR) || bOtherMount)
                 continue;
             bAttrib = _A_SUBDIR;
         } else {

@@ -64,6 +64,7 @@ private:
     int m_rootFd = -1;
     std::string m_root;
     std::uint64_t m_nDev = 0;
+    std::uint64_t m_nMount = 0; // the root's mount; 0 where the system gives no mount ids
     std::vector<std::string> m_path; // the components of the deepest directory opened
     std::deque<int> m_fds;           // descriptors of m_path's last m_fds.size() components
     bool m_bFrugal = false;          // out of descriptors once: keep none but the last

@@ -1,5 +1,7 @@
 #include "DriveMap.h"
 
+#include <libmount/libmount.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -9,10 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <set>
 #include <sstream>
 
 namespace {
@@ -71,49 +71,39 @@ bool WalkReaches(const DirInfo& outer, const DirInfo& inner)
     return true;
 }
 
-std::string Unescape(std::string_view field)
-{
-    // Mount points escape blanks, tabs, newlines and backslashes as three octal digits.
-    std::string out;
-    const auto octal = [&](std::size_t k) { return field[k] >= '0' && field[k] <= '7'; };
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-            out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
-            i += 3;
-            continue;
-        }
-        out += field[i];
-    }
-    return out;
-}
-
-bool IsNetworkType(std::string_view type)
-{
-    static const std::set<std::string_view> network = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ceph", "glusterfs",
-                                                       "9p", "afs", "fuse.sshfs", "fuse.glusterfs", "davfs"};
-    return network.contains(type);
-}
-
-// One line of the mount table.
+// One mount of the mount table.
 struct CMount {
     std::string device; // major:minor
     std::string root;   // the directory of the file system that is mounted
     std::string point;  // where it is mounted
     std::string type;
     std::string source;
+    bool bPseudo;  // proc, sysfs, tmpfs, cgroup and the like
+    bool bNetwork; // NFS, CIFS, sshfs and the like
 };
 
+// The mount table as the system reads it (libmount: escapes, roots, kinds of file system).
 std::vector<CMount> ParseMountInfo(std::string_view mountinfo)
 {
     std::vector<CMount> mounts;
-    std::istringstream lines{std::string(mountinfo)};
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
-        const auto dash = std::find(f.begin(), f.end(), "-");
-        if (f.size() < 5 || dash == f.end() || std::distance(dash, f.end()) < 3)
-            continue;
-        mounts.push_back({f[2], Unescape(f[3]), Unescape(f[4]), dash[1], dash[2]});
+    if (mountinfo.empty())
+        return mounts;
+    std::string text(mountinfo);
+    const std::unique_ptr<FILE, decltype(&std::fclose)> stream(fmemopen(text.data(), text.size(), "r"), &std::fclose);
+    const std::unique_ptr<libmnt_table, decltype(&mnt_unref_table)> table(mnt_new_table(), &mnt_unref_table);
+    const std::unique_ptr<libmnt_iter, decltype(&mnt_free_iter)> it(mnt_new_iter(MNT_ITER_FORWARD), &mnt_free_iter);
+    if (!stream || !table || !it)
+        return mounts;
+    // A line it cannot read is left out, as the system leaves it out.
+    mnt_table_set_parser_errcb(table.get(), [](libmnt_table*, const char*, int) { return 1; });
+    mnt_table_parse_stream(table.get(), stream.get(), "mountinfo");
+    const auto string = [](const char* p) { return std::string(p ? p : ""); };
+    libmnt_fs* fs = nullptr;
+    while (mnt_table_next_fs(table.get(), it.get(), &fs) == 0) {
+        const dev_t devno = mnt_fs_get_devno(fs);
+        mounts.push_back({std::to_string(major(devno)) + ":" + std::to_string(minor(devno)), string(mnt_fs_get_root(fs)),
+                          string(mnt_fs_get_target(fs)), string(mnt_fs_get_fstype(fs)), string(mnt_fs_get_source(fs)),
+                          mnt_fs_is_pseudofs(fs) != 0, mnt_fs_is_netfs(fs) != 0});
     }
     return mounts;
 }
@@ -229,33 +219,41 @@ CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report, std
 
 CDriveMap CDriveMap::FromMountInfo(std::string_view mountinfo)
 {
-    struct Mount {
-        std::string point;
-        std::string device;
-    };
-    std::vector<Mount> candidates;
-    std::string rootDevice;
-    for (const CMount& m : ParseMountInfo(mountinfo)) {
+    const std::vector<CMount> mounts = ParseMountInfo(mountinfo);
+    const CMount* pRoot = nullptr; // the mount in force on /: the last one there
+    std::vector<const CMount*> candidates;
+    for (const CMount& m : mounts) {
         if (m.point == "/") {
-            rootDevice = m.device; // the last mount on / is the one in force
+            pRoot = &m;
             continue;
         }
-        const bool bDisk = m.source.rfind("/dev/", 0) == 0 && m.type != "squashfs";
-        if (bDisk || IsNetworkType(m.type))
-            candidates.push_back({m.point, m.device});
+        // A real file system: a disk's (btrfs subvolumes and bind mounts too), a ZFS dataset's,
+        // or a network's; not pseudo file systems or package images.
+        if (!m.bPseudo && m.type != "squashfs" && (m.source.rfind("/dev/", 0) == 0 || m.type == "zfs" || m.bNetwork))
+            candidates.push_back(&m);
     }
-    std::sort(candidates.begin(), candidates.end(), [](const Mount& a, const Mount& b) { return a.point < b.point; });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const CMount* a, const CMount* b) { return a->point < b->point; });
 
     CDriveMap map;
     map.m_roots['c' - 'a'] = CString("/");
-    std::set<std::string> used{rootDevice};
+    // Drives never overlap: a mount whose directories another drive already holds (a bind mount
+    // of a directory inside it, a second mount of it), or that holds another drive's (the top of
+    // a btrfs whose subvolumes are mounted too), is left out.
+    std::vector<const CMount*> taken;
+    if (pRoot)
+        taken.push_back(pRoot);
     int nNext = 'd' - 'a';
-    for (const Mount& m : candidates) {
+    for (const CMount* m : candidates) {
         if (nNext >= 26)
             break;
-        if (!used.insert(m.device).second)
+        const bool bCovered = std::any_of(taken.begin(), taken.end(), [&](const CMount* t) {
+            return t->device == m->device && (IsWithin(m->root, t->root) || IsWithin(t->root, m->root));
+        });
+        if (bCovered)
             continue;
-        map.m_roots[nNext++] = CString(m.point);
+        taken.push_back(m);
+        map.m_roots[nNext++] = CString(m->point);
     }
     return map;
 }
@@ -297,4 +295,10 @@ CDriveMap& DriveMapInForce()
 } // namespace
 
 const CDriveMap& AfxGetDriveMap() { return DriveMapInForce(); }
+
+void AfxRefreshDriveMap()
+{
+    if (!std::getenv("TWINLIST_DRIVES"))
+        DriveMapInForce() = CDriveMap::FromMountInfo(ReadMountInfo());
+}
 void AfxSetDriveMap(const CDriveMap& map) { DriveMapInForce() = map; }

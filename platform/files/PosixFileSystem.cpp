@@ -202,7 +202,13 @@ int CPosixFileSystem::Delete(const CString& path, const CFileExpectation* pExpec
     return unlinkat(dirFd.Get(), hidden.c_str(), 0) == 0 ? 0 : -1;
 }
 
-std::vector<char> CPosixFileSystem::GetDrives() { return DriveMap().Letters(); }
+std::vector<char> CPosixFileSystem::GetDrives()
+{
+    // Asked when the drives are offered: a disk plugged in since the last time is there too.
+    if (!m_pDriveMap)
+        AfxRefreshDriveMap();
+    return DriveMap().Letters();
+}
 
 namespace {
 

@@ -22,8 +22,9 @@ public:
     static CDriveMap FromText(std::string_view text, const Reporter& report);
     // The same, with the mount table's text given (/proc/self/mountinfo above).
     static CDriveMap FromText(std::string_view text, const Reporter& report, std::string_view mountinfo);
-    // From /proc/self/mountinfo text: c is /, then every other disk or network file system in
-    // mount-point order, each file system once.
+    // From /proc/self/mountinfo text: c is /, then every other mount of a disk, ZFS or network
+    // file system in mount-point order (btrfs subvolumes each), a mount whose directories
+    // another drive already holds (a bind mount) taken once.
     static CDriveMap FromMountInfo(std::string_view mountinfo);
 
     // The host directory of a drive letter (either case), or null when the letter is not mapped.
@@ -39,5 +40,7 @@ private:
 // The map in force: TWINLIST_DRIVES when set (problems reported on standard error), else the
 // mount table. Built on first use.
 const CDriveMap& AfxGetDriveMap();
+// Reads the mount table again (a disk plugged in since); a map from TWINLIST_DRIVES stays.
+void AfxRefreshDriveMap();
 // Replaces the map in force (the benchmark driver and tests).
 void AfxSetDriveMap(const CDriveMap& map);

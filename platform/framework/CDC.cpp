@@ -10,6 +10,10 @@
 namespace {
 
 QColor ToQColor(COLORREF cr) { return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr)); }
+COLORREF FromQColor(const QColor& c)
+{
+    return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue()));
+}
 
 QString ToQString(const CString& s) { return QString::fromUtf8(s.GetString(), s.GetLength()); }
 
@@ -36,6 +40,12 @@ void CDC::SetRecorder(CRecorder* pRecorder) { Recorder() = pRecorder; }
 CDC::CDC(QWidget* pWidget, QPainter* pPainter)
     : m_pWidget(pWidget), m_pPainter(pPainter), m_crText(RGB(0, 0, 0)), m_crBk(RGB(255, 255, 255))
 {
+    if (m_pWidget) {
+        // Text and ground as the window's palette has them: black on white in a light theme,
+        // light on dark in a dark one, and the inverse of each for what is highlighted.
+        m_crText = FromQColor(m_pWidget->palette().color(QPalette::Text));
+        m_crBk = FromQColor(m_pWidget->palette().color(QPalette::Base));
+    }
     if (m_pPainter && m_pWidget)
         m_pPainter->setFont(DrawingFont(m_pWidget));
 }

@@ -184,6 +184,10 @@ void CWinApp::ApplyDialogColors(CPlatformKey, QWidget* pWidget) const
     pal.setColor(QPalette::WindowText, text);
     pal.setColor(QPalette::Text, text);
     pal.setColor(QPalette::ButtonText, text);
+    // Whatever the desktop's theme, the controls on that grey keep a ground their text reads
+    // on: buttons the dialog's grey, list boxes white under dark text (black under light).
+    pal.setColor(QPalette::Button, bk);
+    pal.setColor(QPalette::Base, text.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black));
     pWidget->setPalette(pal);
     pWidget->setAutoFillBackground(true);
 }

@@ -1,0 +1,111 @@
+// Every palette legible: the list's text and ground come from the desktop's palette, light or
+// dark, and the dialog's list box stays readable on the dialog's own grey.
+
+#include "AppFixture.h"
+#include "CDC.h"
+#include "CDialog.h"
+#include "DrivesDlg.h"
+#include "MemoryFileSystem.h"
+#include "PlatformAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QListWidget>
+#include <QPalette>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+int Luminance(QColor c) { return (299 * c.red() + 587 * c.green() + 114 * c.blue()) / 1000; }
+int Contrast(QColor a, QColor b) { return std::abs(Luminance(a) - Luminance(b)); }
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// The desktop's palette for the scope of a test.
+class CPaletteScope {
+public:
+    explicit CPaletteScope(const QPalette& palette) : m_previous(QApplication::palette()) { QApplication::setPalette(palette); }
+    ~CPaletteScope() { QApplication::setPalette(m_previous); }
+
+private:
+    QPalette m_previous;
+};
+
+class Recorder : public CDC::CRecorder {
+public:
+    Recorder() { CDC::SetRecorder(this); }
+    ~Recorder() override { CDC::SetRecorder(nullptr); }
+    void OnText(const CDC::CTextRecord& r) override { texts.push_back(r); }
+    std::vector<CDC::CTextRecord> texts;
+};
+
+QPalette Dark()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(45, 45, 45));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(30, 30, 30));
+    p.setColor(QPalette::Text, QColor(235, 235, 235));
+    p.setColor(QPalette::Button, QColor(50, 50, 50));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    return p;
+}
+
+} // namespace
+
+TEST(Palette, TheListAndTheDialogReadInALightAndADarkTheme)
+{
+    struct Case {
+        const char* what;
+        QPalette palette;
+    };
+    for (const Case& c : {Case{"light", QApplication::style()->standardPalette()}, Case{"dark", Dark()}}) {
+        SCOPED_TRACE(c.what);
+        const CPaletteScope theme(c.palette);
+        CAppFixture app;
+        for (int i = 0; i < 2; ++i)
+            app.Doc()->m_duplicates.AddTail(std::make_unique<CFileEntry>(CString("NAME"), 0, 0, 1, CString("c:\\d\\"), i));
+        const QColor base = c.palette.color(QPalette::Base);
+        const QColor text = c.palette.color(QPalette::Text);
+
+        // As drawn: ordinary lines the palette's text on its ground, highlighted ones the inverse.
+        Recorder r;
+        app.View()->UpdateWindow();
+        ASSERT_EQ(r.texts.size(), 8u);
+        for (std::size_t i = 0; i < r.texts.size(); ++i) {
+            const bool bHighlighted = i >= 4;
+            EXPECT_EQ(ToQColor(r.texts[i].crText), bHighlighted ? base : text);
+            EXPECT_EQ(ToQColor(r.texts[i].crBk), bHighlighted ? text : base);
+        }
+        // In pixels: the first line's cells lie on the view's own ground, and its text stands out.
+        const QImage image = app.View()->GetWidget(AfxPlatformKey())->grab().toImage();
+        const int nHeight = app.View()->m_tm.tmHeight;
+        int nMaxContrast = 0;
+        for (int y = 0; y < nHeight; ++y)
+            for (int x = 0; x < 20 * app.View()->m_tm.tmAveCharWidth; ++x)
+                nMaxContrast = std::max(nMaxContrast, Contrast(image.pixelColor(x, y), base));
+        EXPECT_EQ(image.pixelColor(2, nHeight - 1), base);
+        EXPECT_GT(nMaxContrast, 120);
+
+        // The dialog's list box: its text on its ground, whatever the theme.
+        CMemoryFileSystem mem;
+        CFileSystemOverride use(mem);
+        mem.AddDirectory("c:\\");
+        int nContrast = 0;
+        CDialog::CDriverScope driver([&](CDialog& d) {
+            auto* pList = qobject_cast<QListWidget*>(d.GetControlWidget(AfxPlatformKey(), IDC_DRIVELIST));
+            if (pList)
+                nContrast = Contrast(pList->palette().color(QPalette::Text), pList->palette().color(QPalette::Base));
+            d.EndDialog(IDCANCEL);
+        });
+        app.PostCommand(ID_FILE_DRIVES);
+        app.Pump();
+        EXPECT_GT(nContrast, 150);
+    }
+}

@@ -3,6 +3,7 @@
 
 #include "AppFixture.h"
 #include "CDC.h"
+#include "PaintRecorder.h"
 #include "DriveMap.h"
 #include "MemoryFileSystem.h"
 #include "MessageBox.h"
@@ -30,14 +31,6 @@ std::vector<std::string> Paths(const CFileEntryList& list)
     }
     return out;
 }
-
-class Recorder : public CDC::CRecorder {
-public:
-    Recorder() { CDC::SetRecorder(this); }
-    ~Recorder() override { CDC::SetRecorder(nullptr); }
-    void OnText(const CDC::CTextRecord& r) override { texts.emplace_back(r.text.View()); }
-    std::vector<std::string> texts;
-};
 
 } // namespace
 
@@ -127,10 +120,13 @@ TEST(OneFileOneLine, ControlCharactersInNamesShowAsEscapes)
         ASSERT_EQ(app.Doc()->m_duplicates.GetCount(), 2);
         EXPECT_EQ(status, "Searching c:\\" + c.shown + "\\*.*...");
 
-        Recorder r;
+        CPaintRecorder r;
         app.View()->UpdateWindow();
-        EXPECT_NE(std::find(r.texts.begin(), r.texts.end(), c.listed), r.texts.end());
-        for (const std::string& t : r.texts)
+        std::vector<std::string> drawn;
+        for (const CDC::CTextRecord& t : r.texts)
+            drawn.emplace_back(t.text.View());
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), c.listed), drawn.end());
+        for (const std::string& t : drawn)
             for (const char ch : t)
                 EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << t;
 

@@ -3,6 +3,7 @@
 
 #include "AppFixture.h"
 #include "CDC.h"
+#include "PaintRecorder.h"
 #include "CDialog.h"
 #include "DrivesDlg.h"
 #include "MemoryFileSystem.h"
@@ -37,14 +38,6 @@ private:
     QPalette m_previous;
 };
 
-class Recorder : public CDC::CRecorder {
-public:
-    Recorder() { CDC::SetRecorder(this); }
-    ~Recorder() override { CDC::SetRecorder(nullptr); }
-    void OnText(const CDC::CTextRecord& r) override { texts.push_back(r); }
-    std::vector<CDC::CTextRecord> texts;
-};
-
 QPalette Dark()
 {
     QPalette p;
@@ -75,7 +68,7 @@ TEST(Palette, TheListAndTheDialogReadInALightAndADarkTheme)
         const QColor text = c.palette.color(QPalette::Text);
 
         // As drawn: ordinary lines the palette's text on its ground, highlighted ones the inverse.
-        Recorder r;
+        CPaintRecorder r;
         app.View()->UpdateWindow();
         ASSERT_EQ(r.texts.size(), 8u);
         for (std::size_t i = 0; i < r.texts.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "AppFixture.h"
 #include "CDC.h"
+#include "PaintRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,6 @@
 #include <vector>
 
 namespace {
-
-class Recorder : public CDC::CRecorder {
-public:
-    Recorder() { CDC::SetRecorder(this); }
-    ~Recorder() override { CDC::SetRecorder(nullptr); }
-    void OnText(const CDC::CTextRecord& r) override { texts.push_back(r); }
-    std::vector<CDC::CTextRecord> texts;
-};
 
 class View : public testing::Test {
 protected:
@@ -32,7 +25,7 @@ protected:
     }
     std::vector<CDC::CTextRecord> Paint()
     {
-        Recorder r;
+        CPaintRecorder r;
         app.View()->UpdateWindow();
         return r.texts;
     }

@@ -16,17 +16,8 @@ for d in range(300):
         os.close(os.open(f"{root}/d{d:03}/a-file-with-a-name-long-enough-to-weigh-{f:05}.dat", os.O_CREAT | os.O_WRONLY, 0o644))
 PY
 
-fail() { echo "outofmemory: $*" >&2; exit 1; }
-wait_for() {
-    local what="$1"; shift
-    for _ in $(seq 300); do
-        "$@" > /dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    [ -n "${pid:-}" ] && grep -E "VmPeak|VmSize" "/proc/$pid/status" >&2 || true
-    fail "timed out waiting for $what"
-}
-window() { xdotool search --onlyvisible --name "$1" | head -n 1; }
+name=outofmemory
+. "$(dirname "$0")/steps.sh"
 
 QT_QPA_PLATFORM=xcb TWINLIST_DRIVES="c=$tree" "$program" &
 pid=$!
@@ -38,14 +29,7 @@ limit=$(( (size_kib + 120 * 1024) * 1024 ))
 prlimit --pid "$pid" --as="$limit"
 echo "outofmemory: address space limited to $((limit / 1048576)) MiB (${size_kib} KiB in use at start)"
 
-xdotool mousemove 300 200 click 1
-xdotool key ctrl+d
-wait_for "Select Drives" xdotool search --onlyvisible --name '^Select Drives$'
-dialog=$(window '^Select Drives$')
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove $((X + 30)) $((Y + 22)) click 1
-xdotool key Return
-wait_for "the dialog to close" bash -c "! xdotool search --onlyvisible --name '^Select Drives$'"
+choose_first_drive
 
 xdotool mousemove 300 200 click 1
 xdotool key ctrl+s
@@ -57,16 +41,5 @@ sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "the program died after the box"
 
 # Still answering: the menu opens and Exit ends the program normally.
-main=$(window '^Twinlist - Twinlist$')
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-xdotool mousemove 300 200 click 1
-xdotool key alt+f
-sleep 0.3
-xdotool key x
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not exit"
-wait "$pid" || fail "the program exited with status $?"
+exit_program
 echo "outofmemory: passed"

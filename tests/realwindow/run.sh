@@ -11,17 +11,8 @@ mkdir -p "$tree/a" "$tree/b"
 echo one > "$tree/a/dup.txt"
 echo two > "$tree/b/dup.txt"
 
-fail() { echo "realwindow: $*" >&2; exit 1; }
-# Waits up to 20 s for a command to succeed.
-wait_for() {
-    local what="$1"; shift
-    for _ in $(seq 200); do
-        "$@" > /dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    fail "timed out waiting for $what"
-}
-window() { xdotool search --onlyvisible --name "$1" | head -n 1; }
+name=realwindow
+. "$here/steps.sh"
 status_digest() { xwd -id "$main" -silent | python3 "$here/xwdrows.py" -18 -3; }
 
 QT_QPA_PLATFORM=xcb TWINLIST_DRIVES="c=$tree" "$program" &
@@ -32,14 +23,7 @@ sleep 0.5
 idle=$(status_digest)
 
 # The view: below the menu bar and toolbar, left part of the window.
-xdotool mousemove 300 200 click 1
-xdotool key ctrl+d
-wait_for "Select Drives" xdotool search --onlyvisible --name '^Select Drives$'
-dialog=$(window '^Select Drives$')
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove $((X + 30)) $((Y + 22)) click 1 # the first entry: [-c-]
-xdotool key Return
-wait_for "the dialog to close" bash -c "! xdotool search --onlyvisible --name '^Select Drives$'"
+choose_first_drive
 
 xdotool mousemove 300 200 click 1
 xdotool key ctrl+s
@@ -54,14 +38,5 @@ xdotool key Return # Yes is the default
 wait_for "a file to go" bash -c "[ ! -e '$tree/a/dup.txt' ] || [ ! -e '$tree/b/dup.txt' ]"
 [ -e "$tree/a/dup.txt" ] || [ -e "$tree/b/dup.txt" ] || fail "both files went"
 
-xdotool mousemove 300 200 click 1
-xdotool key alt+f
-sleep 0.3
-xdotool key x # Exit
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not exit"
-wait "$pid" || fail "the program exited with status $?"
+exit_program
 echo "realwindow: passed"

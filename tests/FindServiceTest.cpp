@@ -14,10 +14,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -383,3 +385,59 @@ TEST_F(FindService, BtrfsSubvolumesByMountNotByDevice)
         GTEST_SKIP() << "a btrfs image needs root, a mount namespace, loop devices and mkfs.btrfs";
     EXPECT_EQ(result, CNamespaceResult::Passed);
 }
+
+#ifdef HOSTILEFS
+TEST_F(FindService, AnEndlessAndAStuckDirectoryGiveUpWhenTheCallerDoes)
+{
+    // A real FUSE file system: a listing that never ends, and one that never answers.
+    const std::string mountpoint = tree.Path("fuse").string();
+    tree.Dir("fuse");
+    const pid_t daemon = fork();
+    ASSERT_GE(daemon, 0);
+    if (daemon == 0) {
+        execl(HOSTILEFS, HOSTILEFS, mountpoint.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto mounted = [&] {
+        struct statx stx;
+        return statx(AT_FDCWD, mountpoint.c_str(), 0, STATX_TYPE, &stx) == 0 &&
+               (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    };
+    for (int i = 0; i < 100 && !mounted(); ++i)
+        usleep(50000);
+    const bool bMounted = mounted();
+    const auto unmount = [&] {
+        if (std::system(("fusermount3 -u -z " + mountpoint + " > /dev/null 2>&1").c_str()) != 0)
+            umount2(mountpoint.c_str(), MNT_DETACH);
+        kill(daemon, SIGKILL);
+        waitpid(daemon, nullptr, 0);
+    };
+    if (!bMounted) {
+        unmount();
+        GTEST_SKIP() << "FUSE is not usable here";
+    }
+    map.Set('c', CString(mountpoint));
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* pattern;
+        bool bEntries; // some entries come before the caller gives up
+    };
+    for (const Case& c : {Case{"c:\\endless\\*.*", true}, Case{"c:\\stuck\\*.*", false}}) {
+        SCOPED_TRACE(c.pattern);
+        // The caller gives up 300 ms in, as Cancel Search would; the enumeration must end soon after.
+        const auto start = Clock::now();
+        files.onWait = [&] { return Clock::now() - start < std::chrono::milliseconds(300); };
+        int nEntries = 0;
+        CFindRecord r;
+        int n = files.FindFirst(CString(c.pattern), _A_SUBDIR, r);
+        for (; n == 0; n = files.FindNext(r))
+            ++nEntries;
+        EXPECT_EQ(n, FIND_INTERRUPTED);
+        EXPECT_EQ(nEntries > 0, c.bEntries);
+        files.ReleaseDirectories(); // a stuck reading thread is left behind, not waited for
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+        files.onWait = nullptr;
+    }
+    unmount();
+}
+#endif

@@ -93,17 +93,21 @@ TEST_F(DrivesDialog, SelectionRoundTrip)
     EXPECT_TRUE(app.Doc()->m_bDrivesChosen);
     EXPECT_TRUE(app.IsEnabled(ID_FILE_SEARCH));
 
-    // Cancel, Esc and the close box change nothing.
-    for (int way = 0; way < 3; ++way) {
+    // Cancel, Esc, the close box and Enter on the focused Cancel button change nothing.
+    for (int way = 0; way < 4; ++way) {
         Run([&](CDrivesDlg& d) {
             shown = Selected(d);
             d.m_listDrives.SetSel(1);
-            if (way == 0)
+            if (way == 0) {
                 Press(d, IDCANCEL);
-            else if (way == 1)
+            } else if (way == 1) {
                 QTest::keyClick(d.GetWidget(AfxPlatformKey()), Qt::Key_Escape);
-            else
+            } else if (way == 2) {
                 d.GetWidget(AfxPlatformKey())->close();
+            } else {
+                d.GetControlWidget(AfxPlatformKey(), IDCANCEL)->setFocus();
+                QTest::keyClick(d.GetWidget(AfxPlatformKey()), Qt::Key_Return);
+            }
         });
         EXPECT_EQ(shown, (std::vector<int>{0, 2}));
         EXPECT_EQ(app.Doc()->m_strDrives, "a\nc\n");

@@ -134,6 +134,25 @@ TEST_F(View, ScrollingKeys)
     EXPECT_EQ(texts.back().y, 199 * h);
 }
 
+TEST_F(View, TheWheelScrollsThreeLinesANotch)
+{
+    Fill(200);
+    Paint();
+    const int h = LineHeight();
+    ASSERT_GT(h, 0);
+    struct Turn {
+        short delta; // a notch is 120; touchpads turn in smaller steps that add up
+        int y;
+    };
+    const Turn turns[] = {{120, 0}, {-120, 3 * h}, {-240, 9 * h}, {-60, 9 * h}, {-60, 12 * h}, {120, 9 * h}};
+    for (const Turn& t : turns) {
+        app.View()->PostMessage(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<std::uint16_t>(t.delta)) << 16,
+                                MAKELPARAM32(5, 5));
+        app.Pump();
+        EXPECT_EQ(ScrollY(), t.y) << "turn " << t.delta;
+    }
+}
+
 TEST_F(View, ClicksToggleTheLineUnderThePointer)
 {
     Paint(); // an empty list measures nothing

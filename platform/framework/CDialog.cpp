@@ -35,9 +35,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
+        const bool bEnter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        auto* pFocusedButton = qobject_cast<QPushButton*>(focusWidget());
         if (e->key() == Qt::Key_Escape)
             Post(IDCANCEL);
-        else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        else if (bEnter && pFocusedButton)
+            pFocusedButton->click(); // Enter presses the button that has the focus
+        else if (bEnter)
             Post(m_nDefaultID);
         else
             QDialog::keyPressEvent(e);

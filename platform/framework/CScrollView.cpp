@@ -14,6 +14,7 @@ CScrollView::CScrollView() = default;
 CScrollView::~CScrollView() = default;
 
 BEGIN_MESSAGE_MAP(CScrollView, CView)
+    ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 QWidget* CScrollView::CreateWidgets(CPlatformKey, QWidget* pParent, QWidget*& pCanvas)
@@ -114,6 +115,20 @@ BOOL CScrollView::OnScroll(UINT nScrollCode, UINT, BOOL bDoScroll)
     if (bDoScroll)
         ScrollTo(nPos);
     return TRUE;
+}
+
+BOOL CScrollView::OnMouseWheel(UINT, short zDelta, CPoint)
+{
+    constexpr int kLinesPerNotch = 3;
+    m_nWheel += zDelta;
+    BOOL bScrolled = FALSE;
+    for (; m_nWheel >= WHEEL_DELTA; m_nWheel -= WHEEL_DELTA)
+        for (int i = 0; i < kLinesPerNotch; ++i)
+            bScrolled |= OnScroll((SB_LINEUP << 8) | 0xFF, 0);
+    for (; m_nWheel <= -WHEEL_DELTA; m_nWheel += WHEEL_DELTA)
+        for (int i = 0; i < kLinesPerNotch; ++i)
+            bScrolled |= OnScroll((SB_LINEDOWN << 8) | 0xFF, 0);
+    return bScrolled;
 }
 
 void CScrollView::OnPrepareDC(CDC* pDC)

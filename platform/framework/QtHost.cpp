@@ -6,6 +6,9 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <cstdint>
 
 QImage AfxLoadImage(const CImageResource* pResource)
 {
@@ -84,6 +87,14 @@ void CQtCanvas::mousePressEvent(QMouseEvent* e)
 }
 
 void CQtCanvas::keyPressEvent(QKeyEvent* e) { PostKey(m_pWnd, e); }
+
+void CQtCanvas::wheelEvent(QWheelEvent* e)
+{
+    const auto nTurn = static_cast<std::uint16_t>(static_cast<short>(e->angleDelta().y()));
+    const QPoint p = e->position().toPoint();
+    ::PostMessage(m_pWnd->GetSafeHwnd(), WM_MOUSEWHEEL, static_cast<WPARAM>(nTurn) << 16, MAKELPARAM32(p.x(), p.y()));
+    e->accept();
+}
 
 void CQtCanvas::resizeEvent(QResizeEvent*) { m_pWnd->OnSize(); }
 

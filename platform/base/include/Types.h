@@ -26,6 +26,9 @@ constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
+// The wheel: wParam's high word holds the signed turn, WHEEL_DELTA a notch; lParam the point.
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr int WHEEL_DELTA = 120;
 
 // Modifier keys held with a key, in the bits above the repeat count and flags of WM_KEYDOWN's lParam.
 constexpr LPARAM KF_CONTROL = LPARAM(1) << 32;

@@ -34,6 +34,8 @@ public:
     // Scrolls by a code (high byte: vertical code, low byte: horizontal code, 0xFF for none),
     // clamped to the range; when the position changed the window is scrolled and updated now.
     BOOL OnScroll(UINT nScrollCode, UINT nPos, BOOL bDoScroll = TRUE);
+    // The wheel scrolls three lines a notch, as the line keys do.
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
 
     void OnPrepareDC(CDC* pDC) override;
     void OnSize() override;
@@ -52,6 +54,7 @@ private:
     CSize m_pageDev;
     CSize m_lineDev;
     int m_nPos = 0;
+    int m_nWheel = 0; // turn of the wheel not yet a whole notch (touchpads turn in small steps)
     QScrollBar* m_pVScroll = nullptr;
     bool m_bUpdatingBars = false;
 };

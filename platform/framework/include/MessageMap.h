@@ -69,6 +69,13 @@ LRESULT AfxThunkMouse(CCmdTarget* p, WPARAM wParam, LPARAM lParam, CCmdUI*)
 }
 
 template <auto F>
+LRESULT AfxThunkWheel(CCmdTarget* p, WPARAM wParam, LPARAM lParam, CCmdUI*)
+{
+    return (static_cast<AfxClassOf<F>*>(p)->*F)(static_cast<UINT>(wParam & 0xFFFF), static_cast<short>(wParam >> 16),
+                                                CPoint{LOPARAM32(lParam), HIPARAM32(lParam)});
+}
+
+template <auto F>
 LRESULT AfxThunkCreate(CCmdTarget* p, WPARAM, LPARAM lParam, CCmdUI*)
 {
     return (static_cast<AfxClassOf<F>*>(p)->*F)(reinterpret_cast<LPCREATESTRUCT>(lParam));
@@ -102,3 +109,4 @@ protected:                                                                      
 #define ON_WM_CLOSE() {WM_CLOSE, 0, AfxSig::Message, &AfxThunkCommand<&ThisClass::OnClose>},
 #define ON_WM_KEYDOWN() {WM_KEYDOWN, 0, AfxSig::Message, &AfxThunkKey<&ThisClass::OnKeyDown>},
 #define ON_WM_LBUTTONDOWN() {WM_LBUTTONDOWN, 0, AfxSig::Message, &AfxThunkMouse<&ThisClass::OnLButtonDown>},
+#define ON_WM_MOUSEWHEEL() {WM_MOUSEWHEEL, 0, AfxSig::Message, &AfxThunkWheel<&ThisClass::OnMouseWheel>},

@@ -25,6 +25,8 @@ void CTwinlistDoc::EmptyLists()
     m_catalogue.DeleteAll();
     m_duplicates.DeleteAll();
     m_posFinger = nullptr;
+    if (m_pWatch)
+        m_pWatch->OnListsEmptied();
 }
 
 void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
@@ -75,6 +77,8 @@ void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
 
 void CTwinlistDoc::AddDuplicate(std::unique_ptr<CFileEntry> pEntry)
 {
+    if (m_pWatch)
+        m_pWatch->OnDuplicateAdded(*pEntry);
     if (m_duplicates.IsEmpty()) {
         m_duplicates.AddHead(std::move(pEntry));
         return;

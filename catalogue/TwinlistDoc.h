@@ -4,6 +4,7 @@
 
 #include "CDocument.h"
 #include "CString.h"
+#include "DuplicateWatch.h"
 #include "FileEntryList.h"
 #include "FileSystem.h"
 #include "Types.h"
@@ -34,6 +35,7 @@ public:
     CFileEntryList m_catalogue{10};  // one entry per distinct name, ascending
     CFileEntryList m_duplicates{10}; // every file of a repeated name, ascending, newest first
     POSITION m_posFinger = nullptr;  // where the previous AddFile walk stopped
+    CDuplicateWatch* m_pWatch = nullptr; // told of each new duplicate; the view's, not owned
 
     DECLARE_MESSAGE_MAP()
 };

@@ -3,6 +3,10 @@
 #include "AppFixture.h"
 #include "CDC.h"
 #include "PaintRecorder.h"
+#include "PlatformAccess.h"
+
+#include <QScrollBar>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +181,19 @@ TEST_F(View, ClicksToggleTheLineUnderThePointer)
     EXPECT_EQ(app.Doc()->m_nMarked, 0);
 }
 
+TEST_F(View, TheScrollBarShowsOnlyWhenTheListScrolls)
+{
+    auto* pBar = app.View()->GetWidget(AfxPlatformKey())->parentWidget()->findChild<QScrollBar*>();
+    ASSERT_NE(pBar, nullptr);
+    EXPECT_FALSE(pBar->isVisible());
+    Fill(3);
+    Paint();
+    EXPECT_FALSE(pBar->isVisible());
+    Fill(300);
+    Paint();
+    EXPECT_TRUE(pBar->isVisible());
+}
+
 TEST_F(View, EmptyListKeepsTheLastScrollRange)
 {
     Fill(300);
@@ -200,4 +217,88 @@ TEST_F(View, LongListsBeyondSixteenBits)
     app.View()->GetClientRect(&rc);
     Click(rc.bottom - h - h / 2); // the last entry's line
     EXPECT_EQ(app.Doc()->m_duplicates.GetAt(app.Doc()->m_duplicates.GetTailPosition())->m_bMark, 0xFF);
+}
+
+namespace {
+
+// Each text's span on its line, as drawn.
+struct Span {
+    int left;
+    int right;
+};
+
+void ExpectNoOverlap(const std::vector<CDC::CTextRecord>& texts)
+{
+    for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
+        if (texts[i].y != texts[i + 1].y)
+            continue;
+        EXPECT_LT(texts[i].x + texts[i].cx, texts[i + 1].x)
+            << "'" << texts[i].text.GetString() << "' reaches into '" << texts[i + 1].text.GetString() << "'";
+    }
+}
+
+} // namespace
+
+TEST_F(View, NoTextOfALineHidesAnother)
+{
+    const std::string longest(255, 'x');
+    struct Row {
+        std::string name;
+        std::uint64_t size;
+    };
+    const Row rows[] = {
+        {"IMG_20231224_153012.JPG", 1048576},
+        {"IMG_20231224_153013.JPG", 5368709120ULL},
+        {"a.txt", 999},
+        {"Ein_sehr_langer_Dateiname_mit_Umlauten_\xc3\xa4\xc3\xb6\xc3\xbc_und_mehr_2023_Teil_07.pdf", 123456789},
+        {longest + "", 0},
+        {std::string(254, 'x') + "y", ~std::uint64_t{0}},
+    };
+    for (const Row& r : rows)
+        app.Doc()->AddDuplicate(std::make_unique<CFileEntry>(CString(r.name.c_str()), (23 << 11) | (59 << 5),
+                                                             (43 << 9) | (12 << 5) | 24, r.size,
+                                                             CString("c:\\photos\\"), 0));
+    const auto texts = Paint();
+    ASSERT_EQ(texts.size(), 4 * std::size(rows));
+    ExpectNoOverlap(texts);
+
+    const int nAve = app.View()->m_tm.tmAveCharWidth;
+    std::vector<std::string> shownNames;
+    for (std::size_t i = 0; i < texts.size(); i += 4) {
+        const std::string shown = texts[i].text.GetString();
+        EXPECT_LE(texts[i].cx, 40 * nAve + nAve) << shown;
+        shownNames.push_back(shown);
+    }
+    // Long names keep their beginning and their end, so names that differ at the end still differ.
+    std::sort(shownNames.begin(), shownNames.end());
+    EXPECT_EQ(std::adjacent_find(shownNames.begin(), shownNames.end()), shownNames.end());
+    for (const std::string& s : shownNames) {
+        if (s.find("\xe2\x80\xa6") == std::string::npos)
+            continue;
+        EXPECT_TRUE(s.starts_with("X") || s.starts_with("EIN_")) << s;
+        EXPECT_TRUE(s.ends_with("XX") || s.ends_with("XY") || s.ends_with(".PDF")) << s;
+    }
+    EXPECT_NE(std::find(shownNames.begin(), shownNames.end(), "IMG_20231224_153013.JPG"), shownNames.end());
+}
+
+TEST_F(View, ColumnsStayPutWhileScrollingAndWidenForWiderTexts)
+{
+    Fill(300);
+    app.Doc()->AddDuplicate(std::make_unique<CFileEntry>(CString("a_name_wider_than_the_rest.dat"), 0, 0,
+                                                         10737418240ULL, CString("c:\\"), 0));
+    const auto top = Paint();
+    ASSERT_EQ(top[0].text, "A_NAME_WIDER_THAN_THE_REST.DAT");
+    ExpectNoOverlap(top);
+    Key(VK_END);
+    const auto bottom = Paint();
+    ASSERT_GE(bottom.size(), 4u);
+    for (int col = 0; col < 4; ++col)
+        EXPECT_EQ(bottom[bottom.size() - 4 + col].x, top[4 + col].x + (col == 2 ? top[6].cx - bottom[bottom.size() - 2].cx : 0));
+    // A new search starts from the home columns again.
+    app.Doc()->EmptyLists();
+    Fill(1);
+    Key(VK_HOME);
+    const auto fresh = Paint();
+    ASSERT_EQ(fresh.size(), 4u);
+    EXPECT_EQ(fresh[1].x, 20 * app.View()->m_tm.tmAveCharWidth);
 }

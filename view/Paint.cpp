@@ -1,29 +1,8 @@
-#include "Ansi.h"
+#include "LineTexts.h"
 #include "TwinlistDoc.h"
 #include "TwinlistView.h"
 
-#include <cstdio>
-
 namespace {
-
-// Last-write date and time: year.month.day, two blanks, hour:minute, values as stored.
-CString FormatWritten(WORD wDate, WORD wTime)
-{
-    CString s;
-    s.Format("%4d.%02d.%02d  %02d:%02d", (wDate >> 9) + 1980, (wDate >> 5) & 0x0F, wDate & 0x1F, wTime >> 11,
-             (wTime >> 5) & 0x3F);
-    return s;
-}
-
-// Kilobytes with three decimals in a field of at least seven, halves rounded up; the whole
-// 64-bit size, so large files keep their true size.
-CString FormatSize(std::uint64_t lSize)
-{
-    const auto thousandths = static_cast<unsigned long long>((static_cast<unsigned __int128>(lSize) * 1000 + 512) / 1024);
-    CString s;
-    s.Format("%3llu.%03lluKB", thousandths / 1000, thousandths % 1000);
-    return s;
-}
 
 void SwapColors(CDC* pDC)
 {
@@ -33,7 +12,11 @@ void SwapColors(CDC* pDC)
 
 } // namespace
 
-void CTwinlistView::OnInitialUpdate() { SetScrollSizes(MM_TEXT, GetDocument()->m_sizeDoc); }
+void CTwinlistView::OnInitialUpdate()
+{
+    GetDocument()->m_pWatch = &m_columns;
+    SetScrollSizes(MM_TEXT, GetDocument()->m_sizeDoc);
+}
 
 void CTwinlistView::OnDraw(CDC* pDC)
 {
@@ -47,7 +30,7 @@ void CTwinlistView::OnDraw(CDC* pDC)
     const int nHeight = m_tm.tmHeight;
     if (nHeight <= 0)
         return; // no font to measure: nothing can be placed
-    const int nAve = m_tm.tmAveCharWidth;
+    const CColumns::CLayout layout = m_columns.Layout(*pDC, m_tm, pDoc->m_duplicates);
     pDoc->m_sizeDoc = CSize{0, nHeight * (pDoc->m_duplicates.GetCount() + 1)};
     SetScrollSizes(MM_TEXT, pDoc->m_sizeDoc, CSize{rcClient.right, rcClient.bottom}, CSize{0, nHeight});
 
@@ -64,18 +47,11 @@ void CTwinlistView::OnDraw(CDC* pDC)
         if (pEntry->m_bMark)
             SwapColors(pDC);
 
-        CString strName = pEntry->m_strName;
-        AnsiUpper(strName);
-        AnsiEscapeControls(strName);
-        // Long names end with an ellipsis before the date column instead of running under it.
-        pDC->TextOutClipped(0, y, strName, 20 * nAve - nAve / 2);
-        pDC->TextOut(20 * nAve, y, FormatWritten(pEntry->m_wDate, pEntry->m_wTime));
-        const CString strSize = FormatSize(pEntry->m_lSize);
-        pDC->TextOut(49 * nAve - pDC->GetTextExtent(strSize).cx, y, strSize);
-        CString strDir = pEntry->m_strDir;
-        AnsiLower(strDir);
-        AnsiEscapeControls(strDir);
-        pDC->TextOut(50 * nAve, y, strDir);
+        const CLineTexts t = MakeLineTexts(*pEntry);
+        pDC->TextOutClipped(0, y, t.strName, layout.cxName);
+        pDC->TextOut(layout.xWritten, y, t.strWritten);
+        pDC->TextOut(layout.xSizeEnd - pDC->GetTextExtent(t.strSize).cx, y, t.strSize);
+        pDC->TextOut(layout.xDir, y, t.strDir);
 
         if (pEntry->m_bMark)
             SwapColors(pDC);

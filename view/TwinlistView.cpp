@@ -17,4 +17,8 @@ BEGIN_MESSAGE_MAP(CTwinlistView, CScrollView)
 END_MESSAGE_MAP()
 
 CTwinlistView::CTwinlistView() = default;
-CTwinlistView::~CTwinlistView() = default;
+CTwinlistView::~CTwinlistView()
+{
+    if (GetDocument() && GetDocument()->m_pWatch == &m_columns)
+        GetDocument()->m_pWatch = nullptr;
+}

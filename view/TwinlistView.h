@@ -6,6 +6,7 @@
 #include "CDC.h"
 #include "CScrollView.h"
 #include "CString.h"
+#include "Columns.h"
 #include "TwinlistDoc.h"
 
 class CEnteredDirectories;
@@ -51,6 +52,7 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    CColumns m_columns{this};
     // The directories the walk on the stack has entered; null while no walk runs. No other
     // search starts until the walk has unwound, even once it is cancelled, or a file would be
     // listed once by each.

@@ -59,10 +59,11 @@ BOOL CDC::TextOut(int x, int y, const CString& text)
 
 BOOL CDC::TextOutClipped(int x, int y, const CString& text, int nMaxWidth)
 {
-    if (Recorder())
-        Recorder()->OnText(CTextRecord{x, y, text, m_crText, m_crBk, m_nBkMode});
-    if (!m_pPainter)
+    if (!m_pPainter) {
+        if (Recorder())
+            Recorder()->OnText(CTextRecord{x, y, text, GetTextExtent(text).cx, m_crText, m_crBk, m_nBkMode});
         return FALSE;
+    }
     const QFontMetrics fm(m_pPainter->font());
     QString s = ToQString(text);
     // Each text is measured at most once: measuring shapes the text, which is what a paint costs.
@@ -70,16 +71,20 @@ BOOL CDC::TextOutClipped(int x, int y, const CString& text, int nMaxWidth)
     if (nMaxWidth >= 0) {
         nWidth = fm.horizontalAdvance(s);
         if (nWidth > nMaxWidth) {
-            s = fm.elidedText(s, Qt::ElideRight, nMaxWidth);
+            s = fm.elidedText(s, Qt::ElideMiddle, nMaxWidth);
             nWidth = fm.horizontalAdvance(s);
         }
     }
-    const QPoint origin(x + m_ptViewportOrg.x, y + m_ptViewportOrg.y);
-    if (m_nBkMode == OPAQUE) {
-        if (nWidth < 0)
-            nWidth = fm.horizontalAdvance(s);
-        m_pPainter->fillRect(QRect(origin, QSize(nWidth, fm.height())), ToQColor(m_crBk));
+    if (nWidth < 0 && (m_nBkMode == OPAQUE || Recorder()))
+        nWidth = fm.horizontalAdvance(s);
+    if (Recorder()) {
+        const QByteArray drawn = s.toUtf8();
+        Recorder()->OnText(CTextRecord{x, y, CString(drawn.constData(), static_cast<int>(drawn.size())), nWidth,
+                                       m_crText, m_crBk, m_nBkMode});
     }
+    const QPoint origin(x + m_ptViewportOrg.x, y + m_ptViewportOrg.y);
+    if (m_nBkMode == OPAQUE)
+        m_pPainter->fillRect(QRect(origin, QSize(nWidth, fm.height())), ToQColor(m_crBk));
     m_pPainter->setPen(ToQColor(m_crText));
     m_pPainter->drawText(QPoint(origin.x(), origin.y() + fm.ascent()), s);
     return TRUE;

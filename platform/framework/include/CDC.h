@@ -41,7 +41,8 @@ public:
     virtual ~CDC();
 
     BOOL TextOut(int x, int y, const CString& text);
-    // Draws text cut with an ellipsis so that it ends before x + nMaxWidth.
+    // Draws text so that it ends before x + nMaxWidth: a longer text loses characters from its
+    // middle to an ellipsis, so that its beginning and its end both show.
     BOOL TextOutClipped(int x, int y, const CString& text, int nMaxWidth);
     CSize GetTextExtent(const CString& text) const;
     BOOL GetTextMetrics(TEXTMETRIC* pMetrics) const;
@@ -56,11 +57,13 @@ public:
     CPoint SetViewportOrg(CPoint pt);
     void DPtoLP(CPoint* pPoint) const;
 
-    // Every text drawn, for tests that read what a paint produced.
+    // Every text drawn, for tests that read what a paint produced: the text as drawn (after any
+    // cut) and its width.
     struct CTextRecord {
         int x;
         int y;
         CString text;
+        int cx;
         COLORREF crText;
         COLORREF crBk;
         int nBkMode;
@@ -78,6 +81,7 @@ protected:
     CDC(QWidget* pWidget, QPainter* pPainter);
 
 private:
+    friend class CTextWidths;
     // The font texts are drawn and measured with.
     QFont Font() const;
 

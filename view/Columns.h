@@ -1,0 +1,46 @@
+#pragma once
+// Where the texts of a line stand. Each column starts after the widest text of the column before
+// it over the whole list, and never left of its home (name at 0, last write at 20 average widths,
+// size ending at 49, directory at 50), so short names and small sizes stand where they always
+// did. The name column grows up to 40 average widths; a longer name is cut in its middle. The
+// widths grow as entries enter the list, so a paint measures nothing but the lines it draws and
+// the columns stay put while the list scrolls.
+
+#include "CDC.h"
+#include "DuplicateWatch.h"
+#include "FileEntryList.h"
+#include "TextWidths.h"
+
+#include <memory>
+
+class CWnd;
+
+class CColumns : public CDuplicateWatch {
+public:
+    struct CLayout {
+        int cxName;   // the name is cut to this width
+        int xWritten;
+        int xSizeEnd; // sizes end here
+        int xDir;
+    };
+
+    // Measures in the font of pWnd's device contexts.
+    explicit CColumns(CWnd* pWnd) : m_pWnd(pWnd) {}
+
+    // The layout for the font of a paint's context; a font other than the one measured so far is
+    // measured anew over the whole list, once.
+    CLayout Layout(const CDC& dc, const TEXTMETRIC& tm, const CFileEntryList& list);
+
+    void OnDuplicateAdded(const CFileEntry& entry) override;
+    void OnListsEmptied() override;
+
+private:
+    void Measure(const CFileEntry& entry);
+
+    CWnd* m_pWnd;
+    std::unique_ptr<CTextWidths> m_pWidths;
+    TEXTMETRIC m_tmMeasured; // the font the widths are in
+    int m_cxName = 0;
+    int m_cxWritten = 0;
+    int m_cxSize = 0;
+};

@@ -6,6 +6,7 @@
 #include "PaintRecorder.h"
 #include "CDialog.h"
 #include "DrivesDlg.h"
+#include "MainFrame.h"
 #include "MemoryFileSystem.h"
 #include "PlatformAccess.h"
 
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QToolButton>
 #include <QPalette>
 #include <QWidget>
 
@@ -85,6 +87,13 @@ TEST(Palette, TheListAndTheDialogReadInALightAndADarkTheme)
                 nMaxContrast = std::max(nMaxContrast, Contrast(image.pixelColor(x, y), base));
         EXPECT_EQ(image.pixelColor(2, nHeight - 1), base);
         EXPECT_GT(nMaxContrast, 120);
+
+        // The toolbar images' grey ground is the buttons' own face.
+        auto* pFrame = static_cast<CMainFrame*>(AfxGetApp()->m_pMainWnd);
+        for (const auto& b : pFrame->m_wndToolBar.GetButtons(AfxPlatformKey())) {
+            const QImage icon = b.pButton->icon().pixmap(16, 15).toImage();
+            EXPECT_EQ(icon.pixelColor(0, 0), c.palette.color(QPalette::Button)) << b.nID;
+        }
 
         // The dialog's list box: its text on its ground, whatever the theme.
         CMemoryFileSystem mem;

@@ -313,3 +313,30 @@ TEST(Shell, ProfileFile)
     EXPECT_EQ(profile(), "[Recent File List]\nFile1=" + path + "\n");
     unsetenv("XDG_CONFIG_HOME");
 }
+
+TEST(Shell, GreyedMenuItemsShowTheirPromptUnderThePointer)
+{
+    CAppFixture app;
+    auto* pWindow = static_cast<QMainWindow*>(Frame(app)->GetWidget(AfxPlatformKey()));
+    QMenu* pFile = pWindow->menuBar()->findChildren<QMenu*>().front();
+    pFile->popup(QPoint(0, 0));
+    QAction* pSearch = pFile->actions().at(1);
+    ASSERT_FALSE(pSearch->isEnabled());
+    const QPoint at = pFile->actionGeometry(pSearch).center();
+    QTest::mouseMove(pFile, at - QPoint(0, 2));
+    QTest::mouseMove(pFile, at);
+    EXPECT_EQ(app.Pane0(), "Begin search for duplicate filenames on selected drives");
+    pFile->hide();
+}
+
+TEST(Shell, LockKeysWakeTheIdleUpdate)
+{
+    CAppFixture app;
+    app.Pump();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_CapsLock, Qt::NoModifier);
+        QCoreApplication::sendEvent(app.View()->GetWidget(AfxPlatformKey()), &key);
+        MSG msg;
+        EXPECT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) << type;
+    }
+}

@@ -28,6 +28,7 @@ QWidget* CScrollView::CreateWidgets(CPlatformKey, QWidget* pParent, QWidget*& pC
     pLayout->addWidget(pCanvas, 1);
     pLayout->addWidget(m_pVScroll);
     m_pVScroll->setRange(0, 0);
+    m_pVScroll->hide();
     QObject::connect(m_pVScroll, &QScrollBar::valueChanged, pOuter, [this](int nValue) {
         if (!m_bUpdatingBars)
             ScrollTo(nValue);
@@ -74,7 +75,8 @@ void CScrollView::UpdateBars()
     m_pVScroll->setPageStep(std::max(1, m_pageDev.cy));
     m_pVScroll->setSingleStep(std::max(1, m_lineDev.cy));
     m_pVScroll->setValue(m_nPos);
-    m_pVScroll->setEnabled(nLimit > 0);
+    // Like the bars of the old scroll views: there only while there is something to scroll.
+    m_pVScroll->setVisible(nLimit > 0);
     m_bUpdatingBars = false;
 }
 

@@ -97,7 +97,17 @@ BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)
             continue;
         }
         auto* pButton = new QToolButton(GetWidget(AfxPlatformKey()));
-        const QImage image = m_pImages->copy(nImage++ * kImageWidth, 0, kImageWidth, kImageHeight);
+        QImage image = m_pImages->copy(nImage++ * kImageWidth, 0, kImageWidth, kImageHeight)
+                           .convertToFormat(QImage::Format_RGB32);
+        // The images are drawn on light grey, the button face they were made for: that grey
+        // becomes the face of the buttons here.
+        const QRgb face = pButton->palette().color(QPalette::Button).rgb();
+        for (int y = 0; y < image.height(); ++y) {
+            auto* pLine = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (qRed(pLine[x]) == 192 && qGreen(pLine[x]) == 192 && qBlue(pLine[x]) == 192)
+                    pLine[x] = face;
+        }
         pButton->setIcon(QIcon(QPixmap::fromImage(image)));
         pButton->setIconSize(QSize(kImageWidth, kImageHeight));
         pButton->setAutoRaise(false);

@@ -7,6 +7,8 @@
 #include "X11.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QProxyStyle>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -17,15 +19,53 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+class CLockKeyWatch : public QObject {
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            const int nKey = static_cast<QKeyEvent*>(e)->key();
+            // A message with no window: taking it ends the wait, and the idle update after it
+            // reads the locks again. Caps Lock goes off on its release, hence both.
+            if (nKey == Qt::Key_CapsLock || nKey == Qt::Key_NumLock || nKey == Qt::Key_ScrollLock)
+                ::PostMessage(0, WM_NULL);
+        }
+        return QObject::eventFilter(pWatched, e);
+    }
+};
+
+// The desktop's style, but greyed menu items take the highlight as the others do, so that the
+// status bar shows their prompt too.
+class CStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* pOption, const QWidget* pWidget,
+                  QStyleHintReturn* pReturn) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, pOption, pWidget, pReturn);
+    }
+};
+
+} // namespace
+
 CGuiSession::CGuiSession(const char* lpszArgv0)
 {
     m_argv[0] = const_cast<char*>(lpszArgv0 ? lpszArgv0 : "twinlist");
     m_argv[1] = nullptr;
     m_pApp = std::make_unique<QApplication>(m_argc, m_argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new CStyle); // the application takes it over
+    m_pLockKeyWatch = std::make_unique<CLockKeyWatch>();
+    m_pApp->installEventFilter(m_pLockKeyWatch.get());
 }
 
-CGuiSession::~CGuiSession() = default;
+CGuiSession::~CGuiSession()
+{
+    m_pApp->removeEventFilter(m_pLockKeyWatch.get());
+}
 
 namespace {
 

@@ -16,6 +16,7 @@ constexpr BOOL FALSE = 0;
 constexpr BOOL TRUE = 1;
 
 // Window messages the framework and the program exchange through the queue.
+constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_PAINT = 0x000F;

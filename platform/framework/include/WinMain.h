@@ -6,9 +6,11 @@
 #include <memory>
 
 class QApplication;
+class QObject;
 
 // The Qt application under the framework; one per process. Gives Qt only the program's name,
-// so words on the command line change nothing.
+// so words on the command line change nothing. A lock key pressed or released anywhere wakes the
+// message loop, so the lock panes show the key's new state at once.
 class CGuiSession {
 public:
     explicit CGuiSession(const char* lpszArgv0);
@@ -20,6 +22,7 @@ private:
     int m_argc = 1;
     char* m_argv[2];
     std::unique_ptr<QApplication> m_pApp;
+    std::unique_ptr<QObject> m_pLockKeyWatch;
 };
 
 // Tells, in one line on standard error, when no window can be opened; FALSE then.

@@ -11,9 +11,16 @@
 #include "MemoryFileSystem.h"
 #include "MessageBox.h"
 #include "PlatformAccess.h"
+#include "ResourceTables.h"
+#include "Resources.h"
+#include "TwinlistApp.h"
+#include "WinMain.h"
 #include "TempTree.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -138,7 +145,7 @@ TEST(Shell, ShortcutKeys)
         {'C', KF_CONTROL, ""},        {'D', KF_CONTROL, "dialog"}, {'E', KF_CONTROL, "delete"},
         {'N', KF_CONTROL, "new"},     {'O', KF_CONTROL, "open"},   {'S', KF_CONTROL, "search"},
         {'V', KF_CONTROL, ""},        {VK_BACK, KF_ALT, ""},       {VK_DELETE, KF_SHIFT, ""},
-        {VK_F1, 0, "box"},            {VK_F1, KF_SHIFT, "box"},    {VK_F6, 0, ""},
+        {VK_F1, 0, "box"},            {VK_F1, KF_SHIFT, ""},    {VK_F6, 0, ""},
         {VK_F6, KF_SHIFT, ""},        {VK_INSERT, KF_CONTROL, ""}, {VK_INSERT, KF_SHIFT, ""},
         {'X', KF_CONTROL, ""},        {'Z', KF_CONTROL, ""},       {'D', 0, ""},
     };
@@ -339,4 +346,80 @@ TEST(Shell, LockKeysWakeTheIdleUpdate)
         MSG msg;
         EXPECT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) << type;
     }
+}
+
+TEST(Shell, ShiftF1EntersContextHelpUntilAClickOrEsc)
+{
+    CAppFixture app;
+    Observed observed(app);
+    QWidget* pCanvas = app.View()->GetWidget(AfxPlatformKey());
+    for (const bool bClick : {false, true}) {
+        observed.log.clear();
+        observed.Ready();
+        app.View()->PostMessage(WM_KEYDOWN, VK_F1, 1 | KF_SHIFT);
+        app.Pump();
+        EXPECT_EQ(app.Pane0(), "Select an object on which to get Help");
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WhatsThisCursor);
+        if (bClick)
+            QTest::mouseClick(pCanvas, Qt::LeftButton, {}, QPoint(5, 5));
+        else
+            QTest::keyClick(pCanvas, Qt::Key_Escape);
+        app.Pump();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(app.Pane0(), "For Help, press F1");
+        // The click asks for help and toggles nothing; Esc only leaves.
+        EXPECT_EQ(observed.Result(), bClick ? "box" : "");
+        EXPECT_EQ(app.Doc()->m_nMarked, 1);
+    }
+}
+
+TEST(Shell, OpenShowsTheDialogColoursAndTellsWhatFailed)
+{
+    CAppFixture app;
+    QColor ground;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* pDialog = QApplication::activeModalWidget()) {
+            ground = pDialog->palette().color(QPalette::Window);
+            pDialog->close();
+        }
+    });
+    watch.start(10);
+    app.PostCommand(ID_FILE_OPEN);
+    app.Pump();
+    EXPECT_EQ(ground, QColor(192, 192, 192));
+
+    std::vector<std::string> boxes;
+    CMessageBoxResponderScope answer([&](const CString& text, UINT) {
+        boxes.emplace_back(text.GetString());
+        return IDOK;
+    });
+    CFileDialogResponderScope pick([](CString& rPath) {
+        rPath = "/nonexistent/list\n.twl";
+        return TRUE;
+    });
+    app.PostCommand(ID_FILE_OPEN);
+    app.Pump();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Cannot open the file /nonexistent/list\\n.twl: No such file or directory."});
+}
+
+TEST(Shell, AMainWindowThatCannotBeMadeEndsTheProgramWithStatusOne)
+{
+    std::vector<std::string> boxes;
+    CMessageBoxResponderScope answer([&](const CString& text, UINT) {
+        boxes.emplace_back(text.GetString());
+        return IDOK;
+    });
+    struct CNoToolbarImages : CTwinlistApp {
+        CNoToolbarImages()
+        {
+            CResourceTables tables = TwinlistResources();
+            tables.bitmaps = {};
+            AfxSetResources(tables);
+        }
+    } app;
+    app.m_pszAppName = "Twinlist";
+    EXPECT_EQ(AfxRunInstance(&app), 1);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Failed to create empty document."});
 }

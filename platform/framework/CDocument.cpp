@@ -1,8 +1,12 @@
 #include "CDocument.h"
 
+#include "Ansi.h"
 #include "CView.h"
+#include "MessageBox.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 CDocument::CDocument() = default;
@@ -27,8 +31,13 @@ BOOL CDocument::OnNewDocument()
 BOOL CDocument::OnOpenDocument(const char* lpszPathName)
 {
     std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(lpszPathName, "rb"), &std::fclose);
-    if (!file)
+    if (!file) {
+        CString strPath = lpszPathName;
+        AnsiEscapeControls(strPath);
+        AfxMessageBox(CString("Cannot open the file ") + strPath + ": " + std::strerror(errno) + ".",
+                      MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
+    }
     CArchive ar(CString(lpszPathName), CArchive::load);
     DeleteContents();
     Serialize(ar);

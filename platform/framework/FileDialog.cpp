@@ -27,9 +27,14 @@ BOOL AfxGetOpenFileName(CString& rPath)
         return Responder()(rPath);
     CWnd* pMainWnd = AfxGetMainWnd();
     QWidget* pOwner = pMainWnd ? pMainWnd->GetWidget(AfxPlatformKey()) : nullptr;
-    const QString path = QFileDialog::getOpenFileName(pOwner, QStringLiteral("Open"));
-    if (path.isEmpty())
+    // Qt's own dialog, not the desktop's: only a widget of ours takes the dialog colours.
+    QFileDialog dialog(pOwner, QStringLiteral("Open"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (const CWinApp* pApp = AfxGetApp())
+        pApp->ApplyDialogColors(AfxPlatformKey(), &dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return FALSE;
-    rPath = CString(path.toUtf8().toStdString());
+    rPath = CString(dialog.selectedFiles().front().toUtf8().toStdString());
     return TRUE;
 }

@@ -138,7 +138,16 @@ int AfxWinMain(int argc, char** argv)
         return 1;
     if (pApp->m_pszAppName.IsEmpty())
         pApp->m_pszAppName = AfxLoadString(AFX_IDS_APP_TITLE);
+    return AfxRunInstance(pApp);
+}
+
+int AfxRunInstance(CWinApp* pApp)
+{
     if (!pApp->InitInstance())
         return pApp->ExitInstance();
+    if (!pApp->m_pMainWnd) {
+        pApp->ExitInstance();
+        return 1;
+    }
     return pApp->Run();
 }

@@ -13,6 +13,7 @@
 
 class CSingleDocTemplate;
 class CWnd;
+class QObject;
 class QWidget;
 
 class CWinApp : public CCmdTarget {
@@ -43,6 +44,8 @@ public:
     void OnHelp();
     void OnHelpIndex();
     void OnHelpUsing();
+    // Context help: the question-mark pointer and the help-mode prompt until the next click,
+    // which asks for help, or Esc, which leaves quietly.
     void OnContextHelp();
 
     // The profile settings: up to nMaxMRU recent files and "PreviewPages", read from the
@@ -86,6 +89,7 @@ private:
     COLORREF m_clrDlgText = RGB(0, 0, 0);
     bool m_bDialogColors = false;
     std::vector<CString> m_recentFiles;
+    std::unique_ptr<QObject> m_pHelpMode; // watches input while context help is on
     UINT m_nMaxMRU = 0;
     int m_nNumPreviewPages = 0;
     bool m_bProfileLoaded = false;

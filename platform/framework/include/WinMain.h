@@ -28,5 +28,11 @@ private:
 // Tells, in one line on standard error, when no window can be opened; FALSE then.
 BOOL AfxCheckDisplay();
 
-// The program's entry: runs the application object's InitInstance and Run.
+class CWinApp;
+
+// Runs an application object: InitInstance, then the main loop. Status 1, once the failure has
+// been told, when no main window could be made: there is nothing to wait for.
+int AfxRunInstance(CWinApp* pApp);
+
+// The program's entry: the Qt session, then AfxRunInstance for the application object.
 int AfxWinMain(int argc, char** argv);

@@ -83,5 +83,5 @@ void BM_ClickAndRepaintAtTheEnd(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_RepaintAtTheEnd)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClickAtTheEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickAtTheEnd)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClickAndRepaintAtTheEnd)->Unit(benchmark::kMillisecond);

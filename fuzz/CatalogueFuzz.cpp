@@ -20,12 +20,14 @@ void Check(bool bOk)
         std::abort();
 }
 
-// Names from a byte: short, with case variants and leading parts of each other.
+// Names from a byte: short, with case variants and leading parts of each other, and long ones
+// that share far more than their first eight bytes.
 std::string Name(std::uint8_t b)
 {
     static const char* const kNames[] = {"a", "A", "ab", "aB", "abc", "b", "B", "ba", "", "\xff", "\xc3\xa4", "a.txt",
-                                         "A.TXT", "z", "zz", "zzz"};
-    return kNames[b % 16];
+                                         "A.TXT", "z", "zz", "zzz", "IMG_20231224_153012.JPG",
+                                         "IMG_20231224_153013.JPG", "IMG_20231224_15301", "IMG_20231224"};
+    return kNames[b % std::size(kNames)];
 }
 
 } // namespace

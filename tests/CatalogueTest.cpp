@@ -108,22 +108,47 @@ TEST(AddFile, MarksAndCopies)
     EXPECT_EQ(copy->m_strDir, "c:\\a\\");
 }
 
+namespace {
+
+// The finger after an AddFile, from the names catalogued before it: a greater name walks
+// forward to the first name not less (none past the end), a smaller one backward to the last
+// name not greater (none before the head), an equal one stays. No finger means the head.
+std::string ModelFinger(const std::map<std::string, std::vector<std::string>>& before, const std::string& finger,
+                        const std::string& name)
+{
+    if (before.empty())
+        return "none";
+    const std::string at = finger == "none" ? before.begin()->first : finger;
+    if (name > at) {
+        const auto it = before.lower_bound(name);
+        return it == before.end() ? "none" : it->first;
+    }
+    if (name < at) {
+        auto it = before.upper_bound(name);
+        return it == before.begin() ? "none" : std::prev(it)->first;
+    }
+    return at;
+}
+
+} // namespace
+
 TEST(AddFile, RandomSequenceMatchesModel)
 {
     std::mt19937 rng(42);
     CTwinlistDoc doc;
     std::map<std::string, std::vector<std::string>> found; // name -> directories in finding order
+    std::string finger = "none";
     for (int i = 0; i < 20000; ++i) {
-        std::string name = "f" + std::to_string(rng() % 3000);
+        // Short names, and long ones that share their first 16 bytes and differ only at the end.
+        std::string name = (rng() % 2 ? "f" : "IMG_20231224_153") + std::to_string(rng() % 3000);
         if (rng() % 7 == 0)
-            name[0] = 'F';
+            name[0] = static_cast<char>(name[0] ^ 0x20);
         const std::string dir = "c:\\" + std::to_string(i) + "\\";
+        const std::string expected = ModelFinger(found, finger, name);
         doc.AddFile(Record(name), CString(dir));
         found[name].push_back(dir);
-        if (doc.m_posFinger) {
-            const std::string at(doc.m_catalogue.GetAt(doc.m_posFinger)->m_strName.View());
-            ASSERT_TRUE(found.contains(at));
-        }
+        finger = FingerName(doc);
+        ASSERT_EQ(finger, expected) << "adding " << name;
     }
     std::vector<std::string> catalogue;
     std::vector<std::string> duplicates;

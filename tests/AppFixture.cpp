@@ -5,6 +5,10 @@
 #include "CDocTemplate.h"
 #include "CFrameWnd.h"
 #include "DriveMap.h"
+#include "MainFrame.h"
+#include "PlatformAccess.h"
+
+#include <QToolButton>
 
 #include <set>
 
@@ -62,6 +66,14 @@ bool CAppFixture::IsEnabled(UINT nID) const
     CCmdUI ui(nID);
     ui.DoUpdate(m_pApp->m_pMainWnd);
     return ui.IsEnabled();
+}
+
+bool CAppFixture::ButtonEnabled(UINT nID) const
+{
+    for (const auto& b : static_cast<CMainFrame*>(m_pApp->m_pMainWnd)->m_wndToolBar.GetButtons(AfxPlatformKey()))
+        if (b.nID == nID)
+            return b.pButton->isEnabled();
+    return false;
 }
 
 std::vector<std::string> CAppFixture::Names(const CFileEntryList& list)

@@ -32,6 +32,8 @@ public:
     void Pump() const;
     // Whether the route enables the command now.
     bool IsEnabled(UINT nID) const;
+    // Whether the toolbar's button for the command is enabled, as the last idle update left it.
+    bool ButtonEnabled(UINT nID) const;
 
     // The names in a list, top to bottom.
     static std::vector<std::string> Names(const CFileEntryList& list);

@@ -254,6 +254,30 @@ TEST_F(FindService, DeleteRefusesAMountPlacedOverADirectorySinceTheSearch)
     EXPECT_EQ(Contents(tree.Path("dir/one")), "found");
 }
 
+TEST_F(FindService, MountsInsideADriveAreNotEntered)
+{
+    // A tmpfs, and a bind mount of the drive's own file system: each is another mount, which the
+    // drive's listing leaves out, so the walk never enters it and finds each file once.
+    tree.File("plain/kept", "");
+    tree.File("elsewhere/twin", "");
+    tree.Dir("tmp");
+    tree.Dir("bound");
+    const std::string root = tree.Root().string();
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] {
+            return mount("tmpfs", (root + "/tmp").c_str(), "tmpfs", 0, nullptr) == 0 &&
+                   mount((root + "/elsewhere").c_str(), (root + "/bound").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                   std::ofstream(root + "/tmp/inside").good();
+        },
+        [&] {
+            const auto top = List("c:\\*.*");
+            return top.contains("plain") && top.contains("elsewhere") && !top.contains("tmp") && !top.contains("bound");
+        });
+    if (result == CNamespaceResult::Unavailable)
+        GTEST_SKIP() << "mounting needs root and a mount namespace";
+    EXPECT_EQ(result, CNamespaceResult::Passed);
+}
+
 TEST_F(FindService, NamesExchangedDuringDeleteNeverCostTheOtherFile)
 {
     // A thread exchanges the line's file and a victim under their names as fast as it can while

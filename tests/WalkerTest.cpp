@@ -158,3 +158,33 @@ TEST_F(Walker, NewSearchEmptiesTheListsAndTheHighlightCount)
     EXPECT_EQ(app.Doc()->m_nMarked, 0);
     EXPECT_EQ(app.Doc()->m_posFinger, nullptr);
 }
+
+TEST_F(Walker, TheToolbarShowsTheSearchRunningFromItsStart)
+{
+    mem.AddFile("c:\\a");
+    bool bSearchButton = true;
+    bool bCancelButton = false;
+    mem.onFindFirst = [&](const CString&) {
+        bSearchButton = app.ButtonEnabled(ID_FILE_SEARCH);
+        bCancelButton = app.ButtonEnabled(ID_FILE_CANCELSEARCH);
+    };
+    Search("c\n");
+    EXPECT_FALSE(bSearchButton);
+    EXPECT_TRUE(bCancelButton);
+}
+
+TEST_F(Walker, CancelTakenAtTheLastPumpOfADriveStopsAtTheNextDrivesFirstFile)
+{
+    // The drive loop does not look at the flag between drives: the next drive's walk takes its
+    // first file and stops at the test after it.
+    mem.AddFile("c:\\a");
+    mem.AddFile("d:\\b");
+    mem.AddFile("d:\\c");
+    mem.onFindFirst = [this](const CString& pattern) {
+        if (pattern == "c:\\*.*")
+            app.PostCommand(ID_FILE_CANCELSEARCH); // the root's first pump is past: its last takes it
+    };
+    Search("c\nd\n");
+    EXPECT_EQ(CAppFixture::Names(app.Doc()->m_catalogue), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(app.Pane0(), "Scan terminated early");
+}

@@ -3,6 +3,7 @@
 #include "LineTexts.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -13,21 +14,39 @@ bool SameFont(const TEXTMETRIC& a, const TEXTMETRIC& b)
 
 } // namespace
 
+void CColumns::MeasureFont(const CDC& dc)
+{
+    dc.GetTextMetrics(&m_tmMeasured);
+    m_pWidths = std::make_unique<CTextWidths>(dc);
+    for (char c = ' '; c < 0x7F; ++c)
+        m_shownAscii[static_cast<unsigned char>(c)] = m_pWidths->Advance(static_cast<unsigned char>(ShownName(CString(&c, 1)).GetAt(0)));
+}
+
+// Most names are printable ASCII: summed byte by byte, without making the shown text.
+int CColumns::NameWidth(const CString& strName)
+{
+    double w = 0;
+    for (const char ch : strName.View()) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7F)
+            return m_pWidths->Width(ShownName(strName).View());
+        w += m_shownAscii[c];
+    }
+    return static_cast<int>(std::ceil(w));
+}
+
 void CColumns::Measure(const CFileEntry& entry)
 {
-    const CLineTexts t = MakeLineTexts(entry);
-    m_cxName = std::max(m_cxName, m_pWidths->Width(t.strName.View()));
-    m_cxWritten = std::max(m_cxWritten, m_pWidths->Width(t.strWritten.View()));
-    m_cxSize = std::max(m_cxSize, m_pWidths->Width(t.strSize.View()));
+    CTextBuffer buffer;
+    m_cxName = std::max(m_cxName, NameWidth(entry.m_strName));
+    m_cxWritten = std::max(m_cxWritten, m_pWidths->Width(WrittenText(entry.m_wDate, entry.m_wTime, buffer)));
+    m_cxSize = std::max(m_cxSize, m_pWidths->Width(SizeText(entry.m_lSize, buffer)));
 }
 
 void CColumns::OnDuplicateAdded(const CFileEntry& entry)
 {
-    if (!m_pWidths) {
-        const CClientDC dc(m_pWnd);
-        dc.GetTextMetrics(&m_tmMeasured);
-        m_pWidths = std::make_unique<CTextWidths>(dc);
-    }
+    if (!m_pWidths)
+        MeasureFont(CClientDC(m_pWnd));
     Measure(entry);
 }
 
@@ -39,8 +58,7 @@ void CColumns::OnListsEmptied()
 CColumns::CLayout CColumns::Layout(const CDC& dc, const TEXTMETRIC& tm, const CFileEntryList& list)
 {
     if (!m_pWidths || !SameFont(tm, m_tmMeasured)) {
-        m_tmMeasured = tm;
-        m_pWidths = std::make_unique<CTextWidths>(dc);
+        MeasureFont(dc);
         OnListsEmptied();
         for (POSITION pos = list.GetHeadPosition(); pos;)
             Measure(*list.GetNext(pos));

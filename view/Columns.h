@@ -11,6 +11,7 @@
 #include "FileEntryList.h"
 #include "TextWidths.h"
 
+#include <array>
 #include <memory>
 
 class CWnd;
@@ -36,9 +37,12 @@ public:
 
 private:
     void Measure(const CFileEntry& entry);
+    void MeasureFont(const CDC& dc);
+    int NameWidth(const CString& strName);
 
     CWnd* m_pWnd;
     std::unique_ptr<CTextWidths> m_pWidths;
+    std::array<double, 128> m_shownAscii{}; // each printable ASCII byte of a name as shown
     TEXTMETRIC m_tmMeasured; // the font the widths are in
     int m_cxName = 0;
     int m_cxWritten = 0;

@@ -22,6 +22,8 @@ CTextWidths::~CTextWidths() = default;
 
 double CTextWidths::Advance(char32_t c)
 {
+    if (c < m_ascii.size())
+        return m_ascii[c];
     const auto it = m_other.find(c);
     if (it != m_other.end())
         return it->second;
@@ -41,7 +43,7 @@ int CTextWidths::Width(std::string_view text)
         // Decoded as the painter decodes it, bytes that are not UTF-8 included.
         const QString rest = QString::fromUtf8(text.data() + i, static_cast<qsizetype>(text.size() - i));
         for (const char32_t c : rest.toUcs4())
-            w += c < 0x80 ? m_ascii[c] : Advance(c);
+            w += Advance(c);
     }
     return static_cast<int>(std::ceil(w));
 }

@@ -23,9 +23,10 @@ public:
 
     // Pixels, rounded up; text as drawn (UTF-8, bytes that are not UTF-8 as the painter shows them).
     int Width(std::string_view text);
+    // One character's advance, in fractions of a pixel.
+    double Advance(char32_t c);
 
 private:
-    double Advance(char32_t c);
 
     struct CFont;
     std::unique_ptr<CFont> m_pFont;

@@ -55,7 +55,7 @@ const CDialogItemResource kAboutItems[] = {
     {CControlKind::DefPushButton, IDOK, "OK", 176, 6, 32, 14},
 };
 const CDialogItemResource kDrivesItems[] = {
-    {CControlKind::ListBox, IDC_DRIVELIST, nullptr, 9, 9, 115, 30},
+    {CControlKind::ListBox, IDC_DRIVELIST, "Drives", 9, 9, 115, 30},
     {CControlKind::DefPushButton, IDOK, "OK", 131, 9, 50, 14},
     {CControlKind::PushButton, IDCANCEL, "Cancel", 131, 25, 50, 14},
 };

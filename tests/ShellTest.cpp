@@ -126,11 +126,22 @@ TEST(Shell, StartUpState)
         emit pPopup->menu()->aboutToShow();
         for (QAction* pAction : pPopup->menu()->actions())
             if (!pAction->isSeparator())
-                items.push_back(pAction->text().toStdString() + (pAction->isEnabled() ? "" : " (grayed)"));
+                items.push_back(pAction->text().toStdString() +
+                                (pAction->shortcut().isEmpty() ? "" : "\t" + pAction->shortcut().toString().toStdString()) +
+                                (pAction->isEnabled() ? "" : " (grayed)"));
     }
     EXPECT_EQ(items, (std::vector<std::string>{"&Drives...\tCtrl+D", "&Search...\tCtrl+S (grayed)",
                                                "&Cancel Search...\tCtrl+C (grayed)", "D&elete Files...\tCtrl+E (grayed)",
                                                "E&xit", "&About Twinlist..."}));
+    // The buttons as screen readers know them.
+    std::vector<std::string> names;
+    for (const auto& b : Frame(app)->m_wndToolBar.GetButtons(AfxPlatformKey()))
+        names.push_back(b.pButton->accessibleName().toStdString() + ": " + b.pButton->accessibleDescription().toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Drives: Display dialog box to select drive(s) to search",
+                                               "Search: Begin search for duplicate filenames on selected drives",
+                                               "Cancel Search: Stop search for duplicate files",
+                                               "Delete Files: Delete highlighted files",
+                                               "About: Display program information, version number and copyright"}));
     EXPECT_EQ(Frame(app)->m_wndToolBar.GetButtons(AfxPlatformKey()).size(), 5u);
 }
 

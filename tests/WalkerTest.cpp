@@ -1,6 +1,7 @@
 // Search and Cancel Search through the real framework, over the in-memory file system.
 
 #include "AppFixture.h"
+#include "CStatusBar.h"
 #include "MemoryFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -187,4 +188,40 @@ TEST_F(Walker, CancelTakenAtTheLastPumpOfADriveStopsAtTheNextDrivesFirstFile)
     Search("c\nd\n");
     EXPECT_EQ(CAppFixture::Names(app.Doc()->m_catalogue), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(app.Pane0(), "Scan terminated early");
+}
+
+TEST_F(Walker, StatusTextsAtEachDirectorysEndAndWhileUnwinding)
+{
+    mem.AddFile("c:\\A\\B\\f1");
+    mem.AddFile("c:\\A\\B\\f2");
+    mem.AddFile("c:\\A\\g");
+    mem.AddFile("c:\\h");
+    std::vector<std::string> shown;
+    app.StatusBar()->onPaneText = [&](int nIndex, const CString& text) {
+        if (nIndex == 0 && (shown.empty() || shown.back() != text.View()))
+            shown.emplace_back(text.View());
+    };
+    struct Case {
+        const char* what;
+        bool bCancel;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"to its end: each directory's end shows it again", false,
+         {"Searching c:\\*.*...", "Searching c:\\a\\*.*...", "Searching c:\\a\\b\\*.*...", "Searching c:\\a\\*.*...",
+          "Searching c:\\*.*...", "0 found out of 4 scanned"}},
+        {"cancelled at B's last pump: each directory unwinding shows it again", true,
+         {"Searching c:\\*.*...", "Searching c:\\a\\*.*...", "Searching c:\\a\\b\\*.*...", "Search cancelled",
+          "Searching c:\\*.*...", "Scan terminated early"}},
+    };
+    for (const Case& c : cases) {
+        mem.onFindFirst = [&](const CString& pattern) {
+            if (c.bCancel && pattern == "c:\\A\\B\\*.*")
+                app.PostCommand(ID_FILE_CANCELSEARCH);
+        };
+        shown.clear();
+        Search("c\n");
+        EXPECT_EQ(shown, c.shown) << c.what;
+    }
+    app.StatusBar()->onPaneText = nullptr;
 }

@@ -24,18 +24,22 @@ void CTwinlistView::OnLButtonDown(UINT, CPoint point)
     OnPrepareDC(&dc);
     dc.DPtoLP(&point);
     // Before any paint has measured the font there is no line height: the click toggles nothing.
-    if (m_tm.tmHeight > 0 && point.y >= 0) {
-        CTwinlistDoc* pDoc = GetDocument();
-        const int nIndex = point.y / m_tm.tmHeight;
-        if (nIndex < pDoc->m_duplicates.GetCount()) {
-            CFileEntry* pEntry = pDoc->m_duplicates.GetAt(pDoc->m_duplicates.FindIndex(nIndex));
-            pEntry->m_bMark = static_cast<BYTE>(~pEntry->m_bMark);
-            if (pEntry->m_bMark)
-                ++pDoc->m_nMarked;
-            else
-                --pDoc->m_nMarked;
-        }
+    ToggleHighlight(m_tm.tmHeight > 0 && point.y >= 0 ? point.y / m_tm.tmHeight : -1);
+    Default();
+}
+
+void CTwinlistView::OnAccDoDefaultAction(int nItem) { ToggleHighlight(nItem); }
+
+void CTwinlistView::ToggleHighlight(int nIndex)
+{
+    CTwinlistDoc* pDoc = GetDocument();
+    if (nIndex >= 0 && nIndex < pDoc->m_duplicates.GetCount()) {
+        CFileEntry* pEntry = pDoc->m_duplicates.GetAt(pDoc->m_duplicates.FindIndex(nIndex));
+        pEntry->m_bMark = static_cast<BYTE>(~pEntry->m_bMark);
+        if (pEntry->m_bMark)
+            ++pDoc->m_nMarked;
+        else
+            --pDoc->m_nMarked;
     }
     Invalidate(TRUE);
-    Default();
 }

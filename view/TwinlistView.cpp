@@ -14,6 +14,7 @@ BEGIN_MESSAGE_MAP(CTwinlistView, CScrollView)
     ON_COMMAND(ID_FILE_DELETEFILES, OnDeleteFiles)
     ON_WM_KEYDOWN()
     ON_WM_LBUTTONDOWN()
+    ON_WM_ACCDODEFAULTACTION()
 END_MESSAGE_MAP()
 
 CTwinlistView::CTwinlistView() = default;

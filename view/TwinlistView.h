@@ -35,6 +35,13 @@ public:
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     void OnLButtonDown(UINT nFlags, CPoint point);
 
+    // A screen reader reads the lines as drawn; its action on a line toggles the highlight as a
+    // click on it does.
+    int GetAccessibleItemCount() const override;
+    CString GetAccessibleItemName(int nItem) const override;
+    BOOL IsAccessibleItemSelected(int nItem) const override;
+    void OnAccDoDefaultAction(int nItem);
+
     // Walks the directory of strPattern (x:\dir\*.*) and everything below it; FALSE when the
     // search was cancelled inside it.
     BOOL SearchDirectory(CString strPattern, CTwinlistDoc* pDoc, CStatusBar* pStatusBar);
@@ -52,6 +59,9 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Inverts the highlight of line nIndex, when there is such a line, and repaints the view.
+    void ToggleHighlight(int nIndex);
+
     CColumns m_columns{this};
     // The directories the walk on the stack has entered; null while no walk runs. No other
     // search starts until the walk has unwound, even once it is cancelled, or a file would be

@@ -139,6 +139,7 @@ void CDialog::CreateControls(QWidget* pDialog, const CDialogResource* t)
             auto* pList = new QListWidget(pDialog);
             pList->setSelectionMode(QAbstractItemView::MultiSelection);
             pList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            pList->setAccessibleName(text); // a list box shows no text of its own: it is its name
             pControl = pList;
             break;
         }

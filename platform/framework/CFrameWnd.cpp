@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -62,8 +63,16 @@ void CFrameWnd::LoadMenu(UINT nIDResource)
                 pPopup->addSeparator();
                 continue;
             }
-            // The text after the tab shows the shortcut; Qt draws it in the shortcut column.
-            QAction* pAction = pPopup->addAction(QString::fromUtf8(item.lpszText));
+            // The text after the tab is the shortcut: the item's shortcut, which Qt draws in the
+            // shortcut column and screen readers read as its key binding, apart from its name.
+            // The shortcut acts only inside the open menu; elsewhere the accelerator table does.
+            const QString text = QString::fromUtf8(item.lpszText);
+            const qsizetype nTab = text.indexOf(u'\t');
+            QAction* pAction = pPopup->addAction(text.left(nTab));
+            if (nTab >= 0) {
+                pAction->setShortcut(QKeySequence(text.mid(nTab + 1)));
+                pAction->setShortcutContext(Qt::WidgetShortcut);
+            }
             const UINT nID = item.nID;
             QObject::connect(pAction, &QAction::triggered, pFrame, [this, nID] { PostMessage(WM_COMMAND, nID); });
             QObject::connect(pAction, &QAction::hovered, pFrame,

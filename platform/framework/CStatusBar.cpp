@@ -6,8 +6,17 @@
 #include "PlatformAccess.h"
 #include "StringTable.h"
 
+#include "Accessible.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+#include <chrono>
+#include <vector>
 
 namespace {
 
@@ -19,6 +28,26 @@ public:
     {
         setFixedHeight(fontMetrics().height() + 8);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        m_announceLater.setSingleShot(true);
+        QObject::connect(&m_announceLater, &QTimer::timeout, this, [this] { Announce(0); });
+    }
+
+    const CStatusBar* GetBar() const { return m_pBar; }
+
+    // A pane's text changed: readers hear of it; of pane 0 at most once an interval, and its
+    // latest text always. Without a reader Qt drops the event, at the cost of a call.
+    void TextChanged(int nPane)
+    {
+        if (nPane != 0) {
+            Announce(nPane);
+            return;
+        }
+        const auto interval = m_pBar->GetReaderInterval();
+        const auto elapsed = std::chrono::steady_clock::now() - m_lastAnnounced;
+        if (elapsed >= interval)
+            Announce(0);
+        else if (!m_announceLater.isActive())
+            m_announceLater.start(std::chrono::duration_cast<std::chrono::milliseconds>(interval - elapsed));
     }
 
 protected:
@@ -47,7 +76,100 @@ protected:
     }
 
 private:
+    void Announce(int nPane)
+    {
+        if (nPane == 0)
+            m_lastAnnounced = std::chrono::steady_clock::now();
+        QAccessibleInterface* pBar = QAccessible::queryAccessibleInterface(this);
+        if (QAccessibleInterface* pPane = pBar ? pBar->child(nPane) : nullptr) {
+            QAccessibleEvent event(pPane, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
     const CStatusBar* m_pBar;
+    QTimer m_announceLater;
+    std::chrono::steady_clock::time_point m_lastAnnounced;
+};
+
+// One pane: its text as shown is its name.
+class CAccessiblePane : public QAccessibleInterface {
+public:
+    CAccessiblePane(CQtStatusBar* pWidget, int nPane) : m_pWidget(pWidget), m_nPane(nPane) {}
+
+    int Pane() const { return m_nPane; }
+
+    bool isValid() const override
+    {
+        return m_pWidget && m_nPane < static_cast<int>(m_pWidget->GetBar()->GetPanes().size());
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_pWidget ? m_pWidget->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return m_pWidget ? QAccessible::queryAccessibleInterface(m_pWidget.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name || !isValid())
+            return {};
+        const CString& text = m_pWidget->GetBar()->GetPanes()[static_cast<std::size_t>(m_nPane)].text;
+        return QString::fromUtf8(text.GetString(), text.GetLength());
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.readOnly = true;
+        s.invalid = !isValid();
+        return s;
+    }
+
+private:
+    QPointer<CQtStatusBar> m_pWidget;
+    int m_nPane;
+};
+
+class CAccessibleStatusBar : public QAccessibleWidget {
+public:
+    explicit CAccessibleStatusBar(CQtStatusBar* pWidget)
+        : QAccessibleWidget(pWidget, QAccessible::StatusBar), m_pWidget(pWidget)
+    {
+    }
+    ~CAccessibleStatusBar() override
+    {
+        for (const QAccessible::Id id : m_panes)
+            if (id)
+                QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return static_cast<int>(m_pWidget->GetBar()->GetPanes().size()); }
+    QAccessibleInterface* child(int nPane) const override
+    {
+        if (nPane < 0 || nPane >= childCount())
+            return nullptr;
+        if (m_panes.size() <= static_cast<std::size_t>(nPane))
+            m_panes.resize(static_cast<std::size_t>(nPane) + 1, 0);
+        QAccessible::Id& id = m_panes[static_cast<std::size_t>(nPane)];
+        if (!id)
+            id = QAccessible::registerAccessibleInterface(new CAccessiblePane(m_pWidget, nPane));
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface* pChild) const override
+    {
+        const auto* pPane = dynamic_cast<const CAccessiblePane*>(pChild);
+        return pPane && pPane->parent() == this ? pPane->Pane() : -1;
+    }
+
+private:
+    CQtStatusBar* m_pWidget;
+    mutable std::vector<QAccessible::Id> m_panes;
 };
 
 // The enabling object of an indicator pane: enabled shows the text, disabled blanks it.
@@ -65,6 +187,12 @@ private:
 };
 
 } // namespace
+
+QAccessibleInterface* AfxStatusBarAccessible(QObject* pObject)
+{
+    auto* pWidget = dynamic_cast<CQtStatusBar*>(pObject);
+    return pWidget ? new CAccessibleStatusBar(pWidget) : nullptr;
+}
 
 CStatusBar::CStatusBar() = default;
 CStatusBar::~CStatusBar() = default;
@@ -94,10 +222,21 @@ BOOL CStatusBar::SetPaneText(int nIndex, const CString& text, BOOL bUpdate)
 {
     if (nIndex < 0 || nIndex >= GetCount())
         return FALSE;
+    const bool bChanged = !(m_panes[nIndex].text == text);
     m_panes[nIndex].text = text;
+    if (onPaneText)
+        onPaneText(nIndex, text);
     if (bUpdate)
         Invalidate();
+    if (bChanged)
+        TellReaders(nIndex);
     return TRUE;
+}
+
+void CStatusBar::TellReaders(int nIndex) const
+{
+    if (auto* pWidget = static_cast<CQtStatusBar*>(GetWidget(AfxPlatformKey())))
+        pWidget->TextChanged(nIndex);
 }
 
 CString CStatusBar::GetPaneText(int nIndex) const
@@ -108,13 +247,17 @@ CString CStatusBar::GetPaneText(int nIndex) const
 void CStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget)
 {
     bool bChanged = false;
-    for (CPane& pane : m_panes) {
+    for (std::size_t i = 0; i < m_panes.size(); ++i) {
+        CPane& pane = m_panes[i];
         if (pane.nID == ID_SEPARATOR)
             continue;
         const CString before = pane.text;
         CStatusCmdUI ui(pane.nID, pane);
         ui.DoUpdate(pTarget);
-        bChanged = bChanged || !(before == pane.text);
+        if (!(before == pane.text)) {
+            bChanged = true;
+            TellReaders(static_cast<int>(i));
+        }
     }
     if (bChanged)
         Invalidate();

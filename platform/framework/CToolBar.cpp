@@ -113,6 +113,12 @@ BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)
         pButton->setAutoRaise(false);
         pButton->setFocusPolicy(Qt::NoFocus);
         pButton->setEnabled(false);
+        // Read by screen readers: the command's short name, and its prompt.
+        const CString strCommand = AfxLoadString(nID);
+        const int nBreak = strCommand.Find('\n');
+        const CString strPrompt = nBreak < 0 ? strCommand : strCommand.Left(nBreak);
+        pButton->setAccessibleName(nBreak < 0 ? QString() : QString::fromUtf8(strCommand.Mid(nBreak + 1).GetString()));
+        pButton->setAccessibleDescription(QString::fromUtf8(strPrompt.GetString()));
         if (pFrame) {
             pButton->installEventFilter(new CPromptFilter(pFrame, nID, pButton));
             QObject::connect(pButton, &QToolButton::clicked, pButton,

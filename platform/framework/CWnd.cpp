@@ -1,5 +1,7 @@
 #include "CWnd.h"
 
+#include "Accessible.h"
+
 #include "CCmdUI.h"
 #include "PlatformAccess.h"
 #include "ScopedOverride.h"
@@ -99,8 +101,10 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight)
 
 void CWnd::Invalidate(BOOL)
 {
-    if (m_pWidget)
-        m_pWidget->update();
+    if (!m_pWidget)
+        return;
+    m_pWidget->update();
+    AfxAccessibleItemsChanged(m_pWidget);
 }
 
 void CWnd::InvalidateTree()

@@ -22,6 +22,7 @@ LPARAM AfxKeyModifiers(Qt::KeyboardModifiers modifiers);
 class CQtCanvas : public QWidget {
 public:
     CQtCanvas(CWnd* pWnd, QWidget* pParent);
+    CWnd* GetWnd() const { return m_pWnd; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

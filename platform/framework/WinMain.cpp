@@ -1,5 +1,6 @@
 #include "WinMain.h"
 
+#include "Accessible.h"
 #include "AfxIds.h"
 #include "CWinApp.h"
 #include "DriveMap.h"
@@ -58,6 +59,7 @@ CGuiSession::CGuiSession(const char* lpszArgv0)
     m_pApp = std::make_unique<QApplication>(m_argc, m_argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new CStyle); // the application takes it over
+    AfxInstallAccessibility();
     m_pLockKeyWatch = std::make_unique<CLockKeyWatch>();
     m_pApp->installEventFilter(m_pLockKeyWatch.get());
 }

@@ -29,6 +29,9 @@ constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 // The wheel: wParam's high word holds the signed turn, WHEEL_DELTA a notch; lParam the point.
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
+// The platform's own: a screen reader asks for the default action of item wParam of a window
+// that draws its own items.
+constexpr UINT WM_ACCDODEFAULTACTION = 0x0380;
 constexpr int WHEEL_DELTA = 120;
 
 // Modifier keys held with a key, in the bits above the repeat count and flags of WM_KEYDOWN's lParam.

@@ -3,6 +3,8 @@
 
 #include "CControlBar.h"
 
+#include <chrono>
+#include <functional>
 #include <vector>
 
 class CStatusBar : public CControlBar {
@@ -28,6 +30,19 @@ public:
     };
     const std::vector<CPane>& GetPanes() const { return m_panes; }
 
+    // Told of every text a pane takes, when it takes it: for tests that follow what a command
+    // showed step by step.
+    std::function<void(int nIndex, const CString& text)> onPaneText;
+
+    // How often, at most, a screen reader hears of pane 0's changes: a search changes it for
+    // every directory. Its last text is always told.
+    void SetReaderInterval(std::chrono::milliseconds interval) { m_readerInterval = interval; }
+    std::chrono::milliseconds GetReaderInterval() const { return m_readerInterval; }
+
 private:
+    // A screen reader hears of a pane's new text.
+    void TellReaders(int nIndex) const;
+
     std::vector<CPane> m_panes;
+    std::chrono::milliseconds m_readerInterval{1000};
 };

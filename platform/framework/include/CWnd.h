@@ -51,6 +51,13 @@ public:
     virtual void OnPaint() {}
     virtual void OnSize() {}
 
+    // A window that draws its own items tells a screen reader about them, each item only when a
+    // reader asks: how many there are, each one's name as shown, whether it is selected. The
+    // item's default action comes back through the queue as WM_ACCDODEFAULTACTION.
+    virtual int GetAccessibleItemCount() const { return 0; }
+    virtual CString GetAccessibleItemName(int /*nItem*/) const { return {}; }
+    virtual BOOL IsAccessibleItemSelected(int /*nItem*/) const { return FALSE; }
+
     // Takes over the control nID of a dialog (DDX_Control does).
     BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
 

@@ -76,6 +76,13 @@ LRESULT AfxThunkWheel(CCmdTarget* p, WPARAM wParam, LPARAM lParam, CCmdUI*)
 }
 
 template <auto F>
+LRESULT AfxThunkItem(CCmdTarget* p, WPARAM wParam, LPARAM, CCmdUI*)
+{
+    (static_cast<AfxClassOf<F>*>(p)->*F)(static_cast<int>(wParam));
+    return 0;
+}
+
+template <auto F>
 LRESULT AfxThunkCreate(CCmdTarget* p, WPARAM, LPARAM lParam, CCmdUI*)
 {
     return (static_cast<AfxClassOf<F>*>(p)->*F)(reinterpret_cast<LPCREATESTRUCT>(lParam));
@@ -109,4 +116,6 @@ protected:                                                                      
 #define ON_WM_CLOSE() {WM_CLOSE, 0, AfxSig::Message, &AfxThunkCommand<&ThisClass::OnClose>},
 #define ON_WM_KEYDOWN() {WM_KEYDOWN, 0, AfxSig::Message, &AfxThunkKey<&ThisClass::OnKeyDown>},
 #define ON_WM_LBUTTONDOWN() {WM_LBUTTONDOWN, 0, AfxSig::Message, &AfxThunkMouse<&ThisClass::OnLButtonDown>},
+#define ON_WM_ACCDODEFAULTACTION()                                                                                   \
+    {WM_ACCDODEFAULTACTION, 0, AfxSig::Message, &AfxThunkItem<&ThisClass::OnAccDoDefaultAction>},
 #define ON_WM_MOUSEWHEEL() {WM_MOUSEWHEEL, 0, AfxSig::Message, &AfxThunkWheel<&ThisClass::OnMouseWheel>},

@@ -187,8 +187,9 @@ struct CDirectoryReader::CShared {
 
 CDirectoryReader::CDirectoryReader() : m_pShared(std::make_shared<CShared>())
 {
-    // One reading thread per core, at least two: while one waits for the disk, another reads.
-    const unsigned nThreads = std::max(2u, std::thread::hardware_concurrency());
+    // Two reading threads per core, at least four: on a cold disk more reads in flight finish
+    // sooner; on a warm one the walk is the limit and the threads that are ahead sleep.
+    const unsigned nThreads = std::max(4u, 2 * std::thread::hardware_concurrency());
     m_pShared->nRunning = static_cast<int>(nThreads);
     for (unsigned i = 0; i < nThreads; ++i)
         m_threads.emplace_back([pShared = m_pShared] { pShared->Run(); });

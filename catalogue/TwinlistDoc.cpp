@@ -31,6 +31,7 @@ void CTwinlistDoc::EmptyLists()
 
 void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
 {
+    m_heap.Follow();
     const CString strName = record.name;
     const auto newEntry = [&] {
         return std::make_unique<CFileEntry>(strName, record.wr_time, record.wr_date, record.size, strDir, 0, record.id);

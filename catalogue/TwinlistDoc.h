@@ -7,6 +7,7 @@
 #include "DuplicateWatch.h"
 #include "FileEntryList.h"
 #include "FileSystem.h"
+#include "HugePageHeap.h"
 #include "Types.h"
 
 class CTwinlistDoc : public CDocument {
@@ -37,5 +38,9 @@ public:
     POSITION m_posFinger = nullptr;  // where the previous AddFile walk stopped
     CDuplicateWatch* m_pWatch = nullptr; // told of each new duplicate; the view's, not owned
 
+private:
+    CHugePageHeap m_heap; // the lists' memory in huge pages where the system grants them
+
+public:
     DECLARE_MESSAGE_MAP()
 };

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <system_error>
 #include <unordered_map>
 
 namespace {
@@ -18,6 +19,8 @@ constexpr std::size_t kAheadInDirectory = 4096;
 constexpr std::size_t kAheadInPlan = 1 << 16;
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 constexpr int kYieldsBeforeSleep = 64;
+// The walk's sleeps on the readers that bring in one more reading thread.
+constexpr int kSleepsPerThread = 16;
 // How long a reader that is asked to stop is waited for before it is left behind.
 constexpr auto kRetireWait = std::chrono::milliseconds(200);
 
@@ -185,14 +188,27 @@ struct CDirectoryReader::CShared {
     }
 };
 
-CDirectoryReader::CDirectoryReader() : m_pShared(std::make_shared<CShared>())
+CDirectoryReader::CDirectoryReader()
+    : m_pShared(std::make_shared<CShared>()), m_nMostThreads(std::max(4u, 2 * std::thread::hardware_concurrency()))
 {
-    // Two reading threads per core, at least four: on a cold disk more reads in flight finish
-    // sooner; on a warm one the walk is the limit and the threads that are ahead sleep.
-    const unsigned nThreads = std::max(4u, 2 * std::thread::hardware_concurrency());
-    m_pShared->nRunning = static_cast<int>(nThreads);
+    // One reading thread per core, at least two; more join while the walk has to wait for them.
+    const unsigned nThreads = std::max(2u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < nThreads; ++i)
+        AddThread();
+}
+
+void CDirectoryReader::AddThread()
+{
+    {
+        std::lock_guard lock(m_pShared->mutex);
+        ++m_pShared->nRunning;
+    }
+    try {
         m_threads.emplace_back([pShared = m_pShared] { pShared->Run(); });
+    } catch (const std::system_error&) {
+        std::lock_guard lock(m_pShared->mutex); // the system has no thread to spare: read with fewer
+        --m_pShared->nRunning;
+    }
 }
 
 CDirectoryReader::~CDirectoryReader()
@@ -270,6 +286,15 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
             ++nYields;
             lock.unlock();
             std::this_thread::yield();
+            lock.lock();
+            continue;
+        }
+        if (++m_nSleeps >= kSleepsPerThread && m_threads.size() < m_nMostThreads) {
+            // The readers keep falling behind, as on a cold disk, where one more read in flight
+            // finishes sooner; on a warm one they are ahead and the walk seldom gets here.
+            m_nSleeps = 0;
+            lock.unlock();
+            AddThread();
             lock.lock();
             continue;
         }

@@ -38,6 +38,10 @@ public:
                const std::function<bool()>& keepWaiting);
 
 private:
+    void AddThread();
+
     std::shared_ptr<CShared> m_pShared;
     std::vector<std::thread> m_threads;
+    std::size_t m_nMostThreads;
+    int m_nSleeps = 0; // the walk's waits for the readers since a thread last joined
 };

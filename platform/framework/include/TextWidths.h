@@ -4,8 +4,6 @@
 // Texts of simple scripts are drawn unshaped, so the sum is the drawn width; shaped scripts may
 // come out a little narrower or wider.
 
-#include "CString.h"
-
 #include <array>
 #include <memory>
 #include <string_view>

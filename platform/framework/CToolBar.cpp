@@ -27,8 +27,10 @@ public:
 protected:
     bool eventFilter(QObject* pWatched, QEvent* e) override
     {
-        auto* pButton = static_cast<QToolButton*>(pWatched);
-        if (!pButton->isEnabled())
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease)
+            return false;
+        // Only a widget's own part is asked: a button being destroyed is a plain widget by then.
+        if (!static_cast<QWidget*>(pWatched)->isEnabled())
             return false;
         if (e->type() == QEvent::MouseButtonPress)
             m_pFrame->SetMessageText(AfxLoadString(m_nID).SpanExcluding("\n"));

@@ -19,8 +19,10 @@ constexpr std::size_t kAheadInDirectory = 4096;
 constexpr std::size_t kAheadInPlan = 1 << 16;
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 constexpr int kYieldsBeforeSleep = 64;
-// The walk's sleeps on the readers that bring in one more reading thread.
+// The walk's sleeps on the readers, within one stretch of time, that bring in one more reading
+// thread: many in a short time is a disk that keeps them waiting, a few now and then is not.
 constexpr int kSleepsPerThread = 16;
+constexpr std::chrono::milliseconds kSleepStretch{200};
 // How long a reader that is asked to stop is waited for before it is left behind.
 constexpr auto kRetireWait = std::chrono::milliseconds(200);
 
@@ -189,7 +191,7 @@ struct CDirectoryReader::CShared {
 };
 
 CDirectoryReader::CDirectoryReader()
-    : m_pShared(std::make_shared<CShared>()), m_nMostThreads(std::max(4u, 2 * std::thread::hardware_concurrency()))
+    : m_pShared(std::make_shared<CShared>()), m_nMostThreads(std::max(8u, 2 * std::thread::hardware_concurrency()))
 {
     // One reading thread per core, at least two; more join while the walk has to wait for them.
     const unsigned nThreads = std::max(2u, std::thread::hardware_concurrency());
@@ -289,10 +291,16 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
             lock.lock();
             continue;
         }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_firstSleep > kSleepStretch) {
+            m_firstSleep = now;
+            m_nSleeps = 0;
+        }
         if (++m_nSleeps >= kSleepsPerThread && m_threads.size() < m_nMostThreads) {
             // The readers keep falling behind, as on a cold disk, where one more read in flight
             // finishes sooner; on a warm one they are ahead and the walk seldom gets here.
             m_nSleeps = 0;
+            m_firstSleep = now;
             lock.unlock();
             AddThread();
             lock.lock();

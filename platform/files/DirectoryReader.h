@@ -9,6 +9,7 @@
 
 #include "DirectoryChain.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -43,5 +44,6 @@ private:
     std::shared_ptr<CShared> m_pShared;
     std::vector<std::thread> m_threads;
     std::size_t m_nMostThreads;
-    int m_nSleeps = 0; // the walk's waits for the readers since a thread last joined
+    int m_nSleeps = 0; // the walk's waits for the readers in the stretch that began at m_firstSleep
+    std::chrono::steady_clock::time_point m_firstSleep;
 };

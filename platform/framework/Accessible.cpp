@@ -3,48 +3,58 @@
 #include "CWnd.h"
 #include "QtHost.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QPointer>
 #include <QWindow>
 
-#include <map>
+QWindow* CAccessiblePart::window() const { return m_pWidget ? m_pWidget->window()->windowHandle() : nullptr; }
+
+QAccessibleInterface* CAccessiblePart::parent() const
+{
+    return m_pWidget ? QAccessible::queryAccessibleInterface(m_pWidget.data()) : nullptr;
+}
+
+CAccessibleWithParts::~CAccessibleWithParts()
+{
+    for (const auto& [nIndex, id] : m_parts)
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+QAccessibleInterface* CAccessibleWithParts::child(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= childCount())
+        return nullptr;
+    auto it = m_parts.find(nIndex);
+    if (it == m_parts.end())
+        it = m_parts.emplace(nIndex, QAccessible::registerAccessibleInterface(MakePart(nIndex))).first;
+    return QAccessible::accessibleInterface(it->second);
+}
+
+int CAccessibleWithParts::indexOfChild(const QAccessibleInterface* pChild) const
+{
+    const auto* pPart = dynamic_cast<const CAccessiblePart*>(pChild);
+    return pPart && pPart->isValid() && pPart->parent() == this ? pPart->Index() : -1;
+}
 
 namespace {
 
-// One item of a view, made when a reader first asks for it; it reads its view each time.
-class CAccessibleItem : public QAccessibleInterface, public QAccessibleActionInterface {
+// One item of a view.
+class CAccessibleItem : public CAccessiblePart, public QAccessibleActionInterface {
 public:
-    CAccessibleItem(CQtCanvas* pCanvas, int nItem) : m_pCanvas(pCanvas), m_nItem(nItem) {}
+    using CAccessiblePart::CAccessiblePart;
 
-    int Item() const { return m_nItem; }
-
-    bool isValid() const override { return m_pCanvas && m_nItem < m_pCanvas->GetWnd()->GetAccessibleItemCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_pCanvas ? m_pCanvas->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return m_pCanvas ? QAccessible::queryAccessibleInterface(m_pCanvas.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    bool isValid() const override { return Widget() && Index() < Wnd()->GetAccessibleItemCount(); }
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name || !isValid())
             return {};
-        const CString name = m_pCanvas->GetWnd()->GetAccessibleItemName(m_nItem);
+        const CString name = Wnd()->GetAccessibleItemName(Index());
         return QString::fromUtf8(name.GetString(), name.GetLength());
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return {}; }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
         QAccessible::State s;
         s.selectable = true;
-        s.selected = isValid() && m_pCanvas->GetWnd()->IsAccessibleItemSelected(m_nItem);
+        s.selected = isValid() && Wnd()->IsAccessibleItemSelected(Index());
         s.invalid = !isValid();
         return s;
     }
@@ -58,45 +68,26 @@ public:
     void doAction(const QString& name) override
     {
         if (name == toggleAction() && isValid())
-            m_pCanvas->GetWnd()->PostMessage(WM_ACCDODEFAULTACTION, static_cast<WPARAM>(m_nItem));
+            Wnd()->PostMessage(WM_ACCDODEFAULTACTION, static_cast<WPARAM>(Index()));
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    QPointer<CQtCanvas> m_pCanvas;
-    int m_nItem;
+    CWnd* Wnd() const { return static_cast<CQtCanvas*>(Widget())->GetWnd(); }
 };
 
-// A view as a list: its items are counted when asked and each one made on first demand, so a
-// million lines cost nothing until a reader walks them.
-class CAccessibleList : public QAccessibleWidget {
+// A view as a list: its items are counted when asked.
+class CAccessibleList : public CAccessibleWithParts {
 public:
-    explicit CAccessibleList(CQtCanvas* pCanvas) : QAccessibleWidget(pCanvas, QAccessible::List), m_pCanvas(pCanvas) {}
-    ~CAccessibleList() override
-    {
-        for (const auto& [nItem, id] : m_items)
-            QAccessible::deleteAccessibleInterface(id);
-    }
+    explicit CAccessibleList(CQtCanvas* pCanvas) : CAccessibleWithParts(pCanvas, QAccessible::List), m_pCanvas(pCanvas) {}
 
     int childCount() const override { return m_pCanvas->GetWnd()->GetAccessibleItemCount(); }
-    QAccessibleInterface* child(int nItem) const override
-    {
-        if (nItem < 0 || nItem >= childCount())
-            return nullptr;
-        auto it = m_items.find(nItem);
-        if (it == m_items.end())
-            it = m_items.emplace(nItem, QAccessible::registerAccessibleInterface(new CAccessibleItem(m_pCanvas, nItem))).first;
-        return QAccessible::accessibleInterface(it->second);
-    }
-    int indexOfChild(const QAccessibleInterface* pChild) const override
-    {
-        const auto* pItem = dynamic_cast<const CAccessibleItem*>(pChild);
-        return pItem && pItem->isValid() && pItem->parent() == this ? pItem->Item() : -1;
-    }
+
+protected:
+    CAccessiblePart* MakePart(int nIndex) const override { return new CAccessibleItem(m_pCanvas, nIndex); }
 
 private:
     CQtCanvas* m_pCanvas;
-    mutable std::map<int, QAccessible::Id> m_items;
 };
 
 QAccessibleInterface* Factory(const QString&, QObject* pObject)

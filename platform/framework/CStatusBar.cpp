@@ -8,10 +8,7 @@
 
 #include "Accessible.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPainter>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -93,35 +90,18 @@ private:
 };
 
 // One pane: its text as shown is its name.
-class CAccessiblePane : public QAccessibleInterface {
+class CAccessiblePane : public CAccessiblePart {
 public:
-    CAccessiblePane(CQtStatusBar* pWidget, int nPane) : m_pWidget(pWidget), m_nPane(nPane) {}
+    using CAccessiblePart::CAccessiblePart;
 
-    int Pane() const { return m_nPane; }
-
-    bool isValid() const override
-    {
-        return m_pWidget && m_nPane < static_cast<int>(m_pWidget->GetBar()->GetPanes().size());
-    }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_pWidget ? m_pWidget->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return m_pWidget ? QAccessible::queryAccessibleInterface(m_pWidget.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    bool isValid() const override { return Widget() && Index() < static_cast<int>(Panes().size()); }
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name || !isValid())
             return {};
-        const CString& text = m_pWidget->GetBar()->GetPanes()[static_cast<std::size_t>(m_nPane)].text;
+        const CString& text = Panes()[static_cast<std::size_t>(Index())].text;
         return QString::fromUtf8(text.GetString(), text.GetLength());
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return {}; }
     QAccessible::Role role() const override { return QAccessible::StaticText; }
     QAccessible::State state() const override
     {
@@ -132,44 +112,26 @@ public:
     }
 
 private:
-    QPointer<CQtStatusBar> m_pWidget;
-    int m_nPane;
+    const std::vector<CStatusBar::CPane>& Panes() const
+    {
+        return static_cast<CQtStatusBar*>(Widget())->GetBar()->GetPanes();
+    }
 };
 
-class CAccessibleStatusBar : public QAccessibleWidget {
+class CAccessibleStatusBar : public CAccessibleWithParts {
 public:
     explicit CAccessibleStatusBar(CQtStatusBar* pWidget)
-        : QAccessibleWidget(pWidget, QAccessible::StatusBar), m_pWidget(pWidget)
+        : CAccessibleWithParts(pWidget, QAccessible::StatusBar), m_pWidget(pWidget)
     {
-    }
-    ~CAccessibleStatusBar() override
-    {
-        for (const QAccessible::Id id : m_panes)
-            if (id)
-                QAccessible::deleteAccessibleInterface(id);
     }
 
     int childCount() const override { return static_cast<int>(m_pWidget->GetBar()->GetPanes().size()); }
-    QAccessibleInterface* child(int nPane) const override
-    {
-        if (nPane < 0 || nPane >= childCount())
-            return nullptr;
-        if (m_panes.size() <= static_cast<std::size_t>(nPane))
-            m_panes.resize(static_cast<std::size_t>(nPane) + 1, 0);
-        QAccessible::Id& id = m_panes[static_cast<std::size_t>(nPane)];
-        if (!id)
-            id = QAccessible::registerAccessibleInterface(new CAccessiblePane(m_pWidget, nPane));
-        return QAccessible::accessibleInterface(id);
-    }
-    int indexOfChild(const QAccessibleInterface* pChild) const override
-    {
-        const auto* pPane = dynamic_cast<const CAccessiblePane*>(pChild);
-        return pPane && pPane->parent() == this ? pPane->Pane() : -1;
-    }
+
+protected:
+    CAccessiblePart* MakePart(int nIndex) const override { return new CAccessiblePane(m_pWidget, nIndex); }
 
 private:
     CQtStatusBar* m_pWidget;
-    mutable std::vector<QAccessible::Id> m_panes;
 };
 
 // The enabling object of an indicator pane: enabled shows the text, disabled blanks it.

@@ -32,9 +32,10 @@ void CTwinlistDoc::EmptyLists()
 void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
 {
     m_heap.Follow();
-    const CString strName = record.name;
-    const auto newEntry = [&] {
-        return std::make_unique<CFileEntry>(strName, record.wr_time, record.wr_date, record.size, strDir, 0, record.id);
+    const CString& strName = record.name;
+    const auto newEntry = [&](const CString& strEntryName) {
+        return std::make_unique<CFileEntry>(strEntryName, record.wr_time, record.wr_date, record.size, strDir, 0,
+                                            record.id);
     };
     const auto repeated = [&] {
         CFileEntry* pFound = m_catalogue.GetAt(m_posFinger);
@@ -43,11 +44,12 @@ void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
                                                       pFound->m_lSize, pFound->m_strDir, 0, pFound->m_id));
             pFound->m_bMark = 1;
         }
-        AddDuplicate(newEntry());
+        // The names are the same bytes: every entry of a name holds one copy of it.
+        AddDuplicate(newEntry(pFound->m_strName));
     };
 
     if (m_catalogue.IsEmpty()) {
-        m_catalogue.AddHead(newEntry());
+        m_catalogue.AddHead(newEntry(strName));
         return;
     }
     if (!m_posFinger)
@@ -59,18 +61,18 @@ void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
     if (nOrder > 0) {
         m_posFinger = m_catalogue.FindFirstNotLess(strName, &bEqual);
         if (!m_posFinger)
-            m_catalogue.AddTail(newEntry());
+            m_catalogue.AddTail(newEntry(strName));
         else if (!bEqual)
-            m_catalogue.InsertBefore(m_posFinger, newEntry());
+            m_catalogue.InsertBefore(m_posFinger, newEntry(strName));
         else
             repeated();
     } else {
         if (nOrder < 0)
             m_posFinger = m_catalogue.FindLastNotGreater(strName, &bEqual);
         if (!m_posFinger)
-            m_catalogue.AddHead(newEntry());
+            m_catalogue.AddHead(newEntry(strName));
         else if (!bEqual)
-            m_catalogue.InsertAfter(m_posFinger, newEntry());
+            m_catalogue.InsertAfter(m_posFinger, newEntry(strName));
         else
             repeated();
     }

@@ -13,7 +13,7 @@ root = sys.argv[1]
 for d in range(300):
     os.mkdir(f"{root}/d{d:03}")
     for f in range(1000):
-        os.close(os.open(f"{root}/d{d:03}/a-file-with-a-name-long-enough-to-weigh-{f:05}.dat", os.O_CREAT | os.O_WRONLY, 0o644))
+        os.close(os.open(f"{root}/d{d:03}/a-file-with-a-name-long-enough-to-weigh-{d:03}-{f:05}.dat", os.O_CREAT | os.O_WRONLY, 0o644))
 PY
 
 name=outofmemory

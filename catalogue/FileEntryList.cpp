@@ -8,7 +8,10 @@ CFileEntryList::CProbe::CProbe(std::string_view s) : nPrefix(0), name(s)
         nPrefix = (nPrefix << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
 }
 
-CFileEntryList::CFileEntryList(int nBlockSize) : m_list(nBlockSize), m_hint(m_firstOfName.cend()) {}
+CFileEntryList::CFileEntryList(int nBlockSize)
+    : m_list(nBlockSize), m_firstOfName(CKeyLess{&m_list}), m_hint(m_firstOfName.cend())
+{
+}
 
 CFileEntryList::~CFileEntryList() { DeleteAll(); }
 
@@ -36,35 +39,30 @@ bool CFileEntryList::BeforeCursor(POSITION position, bool bFirstOfName) const
 template <class LinkFn>
 POSITION CFileEntryList::Link(std::unique_ptr<CFileEntry> pNew, LinkFn link)
 {
-    // Everything that can run out of memory happens before the list changes, or is undone.
-    // The hint is only a hint: a wrong one costs time, never correctness.
+    // What runs out of memory after the entry is linked is undone. The hint is only a hint: a
+    // wrong one costs time, never correctness.
     const bool bHinted = m_hint != m_firstOfName.cend() && m_pHintName == pNew->m_strName.GetString();
-    const CKey key(pNew->m_strName);
-    std::pair<CIndex::iterator, bool> emplaced;
-    if (bHinted) {
-        const std::size_t nBefore = m_firstOfName.size();
-        const auto at = m_firstOfName.try_emplace(m_hint, key, nullptr);
-        emplaced = {at, m_firstOfName.size() != nBefore};
-    } else {
-        emplaced = m_firstOfName.try_emplace(key, nullptr);
-    }
+    const CIndex::const_iterator hint = m_hint;
     m_hint = m_firstOfName.cend();
-    const auto [it, bNewName] = emplaced;
-    POSITION position;
+    const POSITION position = link(pNew.get());
+    CIndex::iterator it;
+    bool bNewName;
     try {
-        position = link(pNew.get());
+        const CKey key{CProbe(pNew->m_strName.View()).nPrefix, position};
+        const std::size_t nBefore = m_firstOfName.size();
+        it = bHinted ? m_firstOfName.insert(hint, key) : m_firstOfName.insert(key).first;
+        bNewName = m_firstOfName.size() != nBefore;
     } catch (...) {
-        if (bNewName)
-            m_firstOfName.erase(it);
+        m_list.RemoveAt(position);
         throw;
     }
     pNew.release();
     // In a list in name order, an entry linked right before the first of its name is the new first.
     POSITION next = position;
     GetNext(next);
-    const bool bFirstOfName = bNewName || next == it->second;
+    const bool bFirstOfName = bNewName || next == it->position;
     if (bFirstOfName)
-        it->second = position;
+        it->position = position;
     if (m_posCursor && BeforeCursor(position, bFirstOfName))
         ++m_nCursor;
     return position;
@@ -97,12 +95,12 @@ std::unique_ptr<CFileEntry> CFileEntryList::RemoveAt(POSITION position)
     if (m_posLastFound == position)
         m_posLastFound = nullptr;
     const auto it = m_firstOfName.find(CProbe(pEntry->m_strName.View()));
-    const bool bFirstOfName = it != m_firstOfName.end() && it->second == position;
+    const bool bFirstOfName = it != m_firstOfName.end() && it->position == position;
     if (bFirstOfName) {
         POSITION next = position;
         GetNext(next);
         if (next && lstrcmp(GetAt(next)->m_strName, pEntry->m_strName) == 0)
-            it->second = next;
+            it->position = next;
         else
             m_firstOfName.erase(it);
     }
@@ -154,9 +152,9 @@ POSITION CFileEntryList::FindIndex(int nIndex) const
     return pos;
 }
 
-bool CFileEntryList::Matches(CIndex::const_iterator it, const CProbe& probe)
+bool CFileEntryList::Matches(CIndex::const_iterator it, const CProbe& probe) const
 {
-    return it->first.nPrefix == probe.nPrefix && it->first.strName.View() == probe.name;
+    return it->nPrefix == probe.nPrefix && GetAt(it->position)->m_strName.View() == probe.name;
 }
 
 POSITION CFileEntryList::FindFirstNotLess(const CString& strName, bool* pbEqual) const
@@ -189,9 +187,9 @@ POSITION CFileEntryList::FindLastNotGreater(const CString& strName, bool* pbEqua
 
 POSITION CFileEntryList::Found(CIndex::const_iterator it) const
 {
-    m_posLastFound = it->second;
-    m_nLastFoundPrefix = it->first.nPrefix;
-    return it->second;
+    m_posLastFound = it->position;
+    m_nLastFoundPrefix = it->nPrefix;
+    return it->position;
 }
 
 int CFileEntryList::CompareWith(const CString& strName, POSITION position) const

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 #include <string_view>
-#include <absl/container/btree_map.h>
+#include <absl/container/btree_set.h>
 #include <memory>
 
 class CFileEntryList {
@@ -51,22 +51,25 @@ public:
     int CompareWith(const CString& strName, POSITION position) const;
 
 private:
-    // A name with its first eight bytes as one number: most comparisons end there. The index
-    // holds its names; a search only looks at the bytes of the name it is given.
+    // A name with its first eight bytes as one number: most comparisons end there. A search
+    // only looks at the bytes of the name it is given.
     struct CProbe {
         explicit CProbe(std::string_view name);
         std::uint64_t nPrefix;
         std::string_view name;
     };
+    // The index holds the first bytes of each name and where its first entry is: the rest of
+    // the name is read from that entry only when the first bytes tie, so a node holds many keys.
     struct CKey {
-        explicit CKey(const CString& strName) : nPrefix(CProbe(strName.View()).nPrefix), strName(strName) {}
         std::uint64_t nPrefix;
-        CString strName;
+        // Changes only to another entry of the same name, which keeps the order.
+        mutable POSITION position;
     };
     struct CKeyLess {
         using is_transparent = void;
-        static std::string_view Name(const CKey& k) { return k.strName.View(); }
-        static std::string_view Name(const CProbe& p) { return p.name; }
+        const CObList* pList;
+        std::string_view Name(const CKey& k) const { return Entry(pList->GetAt(k.position))->m_strName.View(); }
+        std::string_view Name(const CProbe& p) const { return p.name; }
         template <class A, class B>
         bool operator()(const A& a, const B& b) const
         {
@@ -75,9 +78,9 @@ private:
             return Name(a) < Name(b);
         }
     };
-    using CIndex = absl::btree_map<CKey, POSITION, CKeyLess>;
+    using CIndex = absl::btree_set<CKey, CKeyLess>;
     static CFileEntry* Entry(CObject* p) { return static_cast<CFileEntry*>(p); }
-    static bool Matches(CIndex::const_iterator it, const CProbe& probe);
+    bool Matches(CIndex::const_iterator it, const CProbe& probe) const;
     POSITION Found(CIndex::const_iterator it) const;
     // Links pNew by link(entry) and keeps the index and the cursor right.
     template <class LinkFn>
@@ -86,7 +89,7 @@ private:
     // cursor's entry.
     bool BeforeCursor(POSITION position, bool bFirstOfName) const;
 
-    CObList m_list;
+    CObList m_list; // before the index, whose order reads it
     // A B-tree: its nodes hold many names side by side, so a search touches few cache lines.
     CIndex m_firstOfName;
     // Where the last search of the index stopped, for the insertion that usually follows it.

@@ -4,6 +4,7 @@
 #include "CObject.h"
 #include "CString.h"
 #include "FileSystem.h"
+#include "FixedAlloc.h"
 #include "Types.h"
 
 #include <cstdint>
@@ -26,4 +27,7 @@ public:
     BYTE m_bMark;
     // The file as it was found: deletion goes ahead only while it is still that file.
     CFileIdentity m_id;
+
+    // A search makes a million of them, one after another.
+    DECLARE_FIXED_ALLOC(CFileEntry)
 };

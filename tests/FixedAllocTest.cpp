@@ -1,0 +1,58 @@
+// Objects from fixed-size chunks: each keeps its own bytes across chunks and reuse, and a
+// derived class of another size still gets room of its own.
+
+#include "FixedAlloc.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class CSmall {
+public:
+    explicit CSmall(long n) : m_n(n), m_nCheck(~n) {}
+    virtual ~CSmall() = default;
+    bool Intact(long n) const { return m_n == n && m_nCheck == ~n; }
+
+private:
+    long m_n;
+    long m_nCheck;
+    DECLARE_FIXED_ALLOC(CSmall)
+};
+IMPLEMENT_FIXED_ALLOC(CSmall, 7)
+
+class CLarger : public CSmall {
+public:
+    explicit CLarger(long n) : CSmall(n), m_more(n) {}
+    long m_more;
+};
+
+} // namespace
+
+TEST(FixedAlloc, ObjectsKeepTheirBytesAcrossChunksAndReuse)
+{
+    std::vector<std::unique_ptr<CSmall>> objects;
+    for (long i = 0; i < 50; ++i)
+        objects.push_back(std::make_unique<CSmall>(i));
+    // Every other one goes; new ones take places among those that stay.
+    for (long i = 0; i < 50; i += 2)
+        objects[static_cast<std::size_t>(i)] = std::make_unique<CSmall>(1000 + i);
+    for (long i = 0; i < 50; ++i)
+        EXPECT_TRUE(objects[static_cast<std::size_t>(i)]->Intact(i % 2 ? i : 1000 + i)) << i;
+}
+
+TEST(FixedAlloc, ADerivedClassOfAnotherSizeGetsRoomOfItsOwn)
+{
+    std::vector<std::unique_ptr<CSmall>> objects;
+    for (long i = 0; i < 20; ++i) {
+        if (i % 3 == 0)
+            objects.push_back(std::make_unique<CLarger>(i));
+        else
+            objects.push_back(std::make_unique<CSmall>(i));
+    }
+    // A derived object carved from a slot of the base's size would overwrite its neighbour.
+    for (long i = 0; i < 20; ++i)
+        EXPECT_TRUE(objects[static_cast<std::size_t>(i)]->Intact(i)) << i;
+}

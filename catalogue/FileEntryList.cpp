@@ -45,16 +45,21 @@ POSITION CFileEntryList::Link(std::unique_ptr<CFileEntry> pNew, LinkFn link)
     const CIndex::const_iterator hint = m_hint;
     m_hint = m_firstOfName.cend();
     const POSITION position = link(pNew.get());
-    CIndex::iterator it;
-    bool bNewName;
-    try {
-        const CKey key{CProbe(pNew->m_strName.View()).nPrefix, position};
-        const std::size_t nBefore = m_firstOfName.size();
-        it = bHinted ? m_firstOfName.insert(hint, key) : m_firstOfName.insert(key).first;
-        bNewName = m_firstOfName.size() != nBefore;
-    } catch (...) {
-        m_list.RemoveAt(position);
-        throw;
+    const CProbe probe(pNew->m_strName.View());
+    CIndex::const_iterator it;
+    bool bNewName = false;
+    if (bHinted && hint != m_firstOfName.cend() && Matches(hint, probe)) {
+        it = hint; // the search just made found the name: nothing to insert, no second search
+    } else {
+        try {
+            const std::size_t nBefore = m_firstOfName.size();
+            const CKey key{probe.nPrefix, position};
+            it = bHinted ? m_firstOfName.insert(hint, key) : m_firstOfName.insert(key).first;
+            bNewName = m_firstOfName.size() != nBefore;
+        } catch (...) {
+            m_list.RemoveAt(position);
+            throw;
+        }
     }
     pNew.release();
     // In a list in name order, an entry linked right before the first of its name is the new first.

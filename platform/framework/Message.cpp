@@ -15,6 +15,7 @@ namespace {
 struct CQueue {
     std::deque<MSG> messages;
     int nDispatchDepth = 0;
+    bool bWaiting = false; // GetMessage waits inside Qt's event loop
     std::chrono::steady_clock::time_point lastNative{};
 };
 
@@ -31,9 +32,14 @@ constexpr auto kNativeInterval = std::chrono::milliseconds(15);
 
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Queue().messages.push_back(MSG{hWnd, message, wParam, lParam});
-    if (auto* app = QCoreApplication::instance())
-        QCoreApplication::postEvent(app, new QEvent(QEvent::None)); // wakes a GetMessage that waits
+    CQueue& q = Queue();
+    q.messages.push_back(MSG{hWnd, message, wParam, lParam});
+    // Only a GetMessage waiting inside Qt needs waking: everywhere else the queue is read before
+    // any wait, so a message posted from the program's own code costs no Qt event and no
+    // system call (a message that posts itself again at every pump of a search did).
+    if (q.bWaiting)
+        if (auto* app = QCoreApplication::instance())
+            QCoreApplication::postEvent(app, new QEvent(QEvent::None));
     return TRUE;
 }
 
@@ -59,6 +65,7 @@ BOOL GetMessage(MSG* pMsg)
             continue;
         }
         q.lastNative = std::chrono::steady_clock::now();
+        const CScopedOverride<bool> waiting(q.bWaiting, true);
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     *pMsg = q.messages.front();

@@ -337,20 +337,31 @@ TEST_F(FindService, FewDescriptorsChangeNothingButSpeed)
     }
     ASSERT_EQ(CountFiles(files, "c:\\*.*"), 100);
     files.ReleaseDirectories();
-    // Twenty descriptors, as `prlimit --nofile=20` gives: the walk finds every file all the same.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit limit{20, 20};
-        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
-            _exit(2);
-        CPosixFileSystem limited(&map);
-        _exit(CountFiles(limited, "c:\\*.*") == 100 ? 0 : 1);
+    // Twenty descriptors, as `prlimit --nofile=20` gives, before the reading threads start or
+    // once they have: the walk finds every file all the same, and so it does again.
+    for (const bool bBeforeStart : {true, false}) {
+        SCOPED_TRACE(bBeforeStart ? "limited before the start" : "limited after the start");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const auto limitToTwenty = [] {
+                const rlimit twenty{20, 20};
+                if (setrlimit(RLIMIT_NOFILE, &twenty) != 0)
+                    _exit(2);
+            };
+            if (bBeforeStart)
+                limitToTwenty();
+            CPosixFileSystem limited(&map);
+            if (!bBeforeStart)
+                limitToTwenty();
+            const bool bAll = CountFiles(limited, "c:\\*.*") == 100 && CountFiles(limited, "c:\\*.*") == 100;
+            _exit(bAll ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(FindService, NoDescriptorStaysOpenOnceTheSearchIsOver)

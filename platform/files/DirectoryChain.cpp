@@ -10,13 +10,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 namespace {
 
-constexpr std::size_t kChainLimit = 64;
 constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Out of descriptors even when keeping few: how often, and how far apart, to try again while
+// the other chains give theirs back.
+constexpr int kShortTries = 100;
+constexpr auto kShortPause = std::chrono::milliseconds(1);
 
 bool Unrepresentable(const char* name)
 {
@@ -54,6 +59,11 @@ void CDirectoryChain::Push(const std::string& name, int fd)
 {
     m_path.push_back(name);
     m_fds.push_back(fd);
+    Trim();
+}
+
+void CDirectoryChain::Trim()
+{
     const std::size_t nLimit = m_bFrugal ? 1 : kChainLimit;
     while (m_fds.size() > nLimit) {
         close(m_fds.front());
@@ -117,11 +127,15 @@ int CDirectoryChain::Open(const CDirectory& dir)
         nLength += c.size() + 1;
     if (nLength >= PATH_MAX)
         return -1; // past the path limit a directory counts as empty
+    Trim(); // another chain may have run short since
     int fd = OpenFrom(dir);
-    if (fd < 0 && OutOfDescriptors()) {
-        // Descriptor limits change speed, never what is found: give back all, then keep few.
-        Close();
+    // Descriptor limits change speed, never what is found: give back all, then keep few. The
+    // other chains keep few from their next step on; until then this one waits for them.
+    for (int nTry = 0; fd < 0 && OutOfDescriptors() && nTry < kShortTries; ++nTry) {
         m_bFrugal = true;
+        Close();
+        if (nTry > 0)
+            std::this_thread::sleep_for(kShortPause);
         fd = OpenFrom(dir);
     }
     return fd;

@@ -5,6 +5,7 @@
 #include "FileSystem.h"
 #include "Types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -40,10 +41,18 @@ struct CListing {
 // subdirectory opens with one lookup of its own name and no link is ever followed on the way.
 // The chain keeps the deepest links only, so a deep tree neither pins a descriptor per level nor
 // walks from the root for each directory. Without descriptors to spare it gives back what it
-// holds and goes on holding two at a time.
+// holds and goes on holding two at a time; chains that read side by side share that state, so
+// that one short of descriptors is not starved by another that holds many.
 class CDirectoryChain {
 public:
-    CDirectoryChain() = default;
+    // The deepest links a chain keeps, and the most descriptors it holds at once: those, the
+    // root, and one being opened.
+    static constexpr std::size_t kChainLimit = 64;
+    static constexpr std::size_t kMostDescriptors = kChainLimit + 2;
+
+    // bFrugal: shared by the chains that read side by side; set here on running out, and by
+    // their owner where the limit leaves no room for a whole chain each.
+    explicit CDirectoryChain(std::atomic<bool>& bFrugal) : m_bFrugal(bFrugal) {}
     CDirectoryChain(const CDirectoryChain&) = delete;
     CDirectoryChain& operator=(const CDirectoryChain&) = delete;
     ~CDirectoryChain() { Close(); }
@@ -56,6 +65,8 @@ public:
     void Close();
 
 private:
+    // Gives back all but the deepest link, when descriptors are short.
+    void Trim();
     // A descriptor of dir, kept by the chain; -1 when it cannot be opened.
     int Open(const CDirectory& dir);
     int OpenFrom(const CDirectory& dir);
@@ -67,7 +78,7 @@ private:
     std::uint64_t m_nMount = 0; // the root's mount; 0 where the system gives no mount ids
     std::vector<std::string> m_path; // the components of the deepest directory opened
     std::deque<int> m_fds;           // descriptors of m_path's last m_fds.size() components
-    bool m_bFrugal = false;          // out of descriptors once: keep none but the last
+    std::atomic<bool>& m_bFrugal;    // out of descriptors: keep none but the last
     bool m_bFresh = false;           // the descriptor Open gave was opened by it
     int m_nLastFd = -1;              // the descriptor the last batch was read from ...
     std::int64_t m_nLastOffset = 0;  // ... and where it stands now

@@ -1,8 +1,10 @@
 #include "DirectoryReader.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -25,6 +27,18 @@ constexpr int kSleepsPerThread = 16;
 constexpr std::chrono::milliseconds kSleepStretch{200};
 // How long a reader that is asked to stop is waited for before it is left behind.
 constexpr auto kRetireWait = std::chrono::milliseconds(200);
+// Descriptors left to the rest of the program: standard streams, the display, fonts, a deletion.
+constexpr rlim_t kDescriptorsForTheRest = 64;
+
+// Whether the descriptor limit leaves nThreads readers a whole chain each. Where it does not,
+// the chains keep few descriptors from the start, and no more readers join.
+bool DescriptorsForThreads(std::size_t nThreads)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    return nThreads * CDirectoryChain::kMostDescriptors + kDescriptorsForTheRest <= limit.rlim_cur;
+}
 
 } // namespace
 
@@ -68,6 +82,7 @@ struct CDirectoryReader::CShared {
     int nRunning = 0;          // reading threads not ended yet
     int nIdle = 0;             // reading threads waiting for work
     bool bWalkSleeps = false;  // the walk waits for a batch
+    std::atomic<bool> bFrugal{false}; // descriptors are short: each chain keeps few
 
     // Wakes a reading thread when there is work it would not find by itself: the walk's own
     // directory, or room to read ahead again (below half the bound, so that readers stopped by
@@ -138,14 +153,16 @@ struct CDirectoryReader::CShared {
     {
         pthread_setname_np(pthread_self(), "twinlist-read");
         {
-            CDirectoryChain chain;
+            CDirectoryChain chain(bFrugal);
             std::uint64_t nChainGeneration = 0;
             std::unique_lock lock(mutex);
             while (!bStop) {
                 const std::shared_ptr<CItem> pItem = NextWork();
                 if (!pItem) {
-                    if (planned.empty() && !wanted)
-                        chain.Close(); // nothing to do: hold no descriptor into any drive
+                    // Nothing to do: hold no descriptor into any drive; short of descriptors,
+                    // hold none while others may need them.
+                    if ((planned.empty() && !wanted) || bFrugal)
+                        chain.Close();
                     ++nIdle;
                     wake.wait(lock);
                     --nIdle;
@@ -194,9 +211,12 @@ CDirectoryReader::CDirectoryReader()
     : m_pShared(std::make_shared<CShared>()), m_nMostThreads(std::max(8u, 2 * std::thread::hardware_concurrency()))
 {
     // One reading thread per core, at least two; more join while the walk has to wait for them.
+    // Two keep going on few descriptors (each then holds a couple), more only where they fit.
     const unsigned nThreads = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < nThreads; ++i)
+    for (unsigned i = 0; i < nThreads && (i < 2 || DescriptorsForThreads(i + 1)); ++i)
         AddThread();
+    if (!DescriptorsForThreads(m_threads.size()))
+        m_pShared->bFrugal = true;
 }
 
 void CDirectoryReader::AddThread()
@@ -296,7 +316,8 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
             m_firstSleep = now;
             m_nSleeps = 0;
         }
-        if (++m_nSleeps >= kSleepsPerThread && m_threads.size() < m_nMostThreads) {
+        if (++m_nSleeps >= kSleepsPerThread && m_threads.size() < m_nMostThreads &&
+            DescriptorsForThreads(m_threads.size() + 1)) {
             // The readers keep falling behind, as on a cold disk, where one more read in flight
             // finishes sooner; on a warm one they are ahead and the walk seldom gets here.
             m_nSleeps = 0;

@@ -9,7 +9,7 @@ CFileEntryList::CProbe::CProbe(std::string_view s) : nPrefix(0), name(s)
 }
 
 CFileEntryList::CFileEntryList(int nBlockSize)
-    : m_list(nBlockSize), m_firstOfName(CKeyLess{&m_list}), m_hint(m_firstOfName.cend())
+    : m_list(nBlockSize), m_firstOfName(CKeyLess{&m_list})
 {
 }
 
@@ -41,9 +41,9 @@ POSITION CFileEntryList::Link(std::unique_ptr<CFileEntry> pNew, LinkFn link)
 {
     // What runs out of memory after the entry is linked is undone. The hint is only a hint: a
     // wrong one costs time, never correctness.
-    const bool bHinted = m_hint != m_firstOfName.cend() && m_pHintName == pNew->m_strName.GetString();
+    const bool bHinted = m_pHintName == pNew->m_strName.GetString();
     const CIndex::const_iterator hint = m_hint;
-    m_hint = m_firstOfName.cend();
+    m_pHintName = nullptr;
     const POSITION position = link(pNew.get());
     const CProbe probe(pNew->m_strName.View());
     CIndex::const_iterator it;
@@ -96,7 +96,7 @@ POSITION CFileEntryList::InsertAfter(POSITION position, std::unique_ptr<CFileEnt
 std::unique_ptr<CFileEntry> CFileEntryList::RemoveAt(POSITION position)
 {
     std::unique_ptr<CFileEntry> pEntry(GetAt(position));
-    m_hint = m_firstOfName.cend();
+    m_pHintName = nullptr;
     if (m_posLastFound == position)
         m_posLastFound = nullptr;
     const auto it = m_firstOfName.find(CProbe(pEntry->m_strName.View()));
@@ -126,7 +126,7 @@ void CFileEntryList::DeleteAll()
         delete GetNext(pos);
     m_list.RemoveAll();
     m_firstOfName.clear();
-    m_hint = m_firstOfName.cend();
+    m_pHintName = nullptr;
     m_posLastFound = nullptr;
     m_posCursor = nullptr;
     m_nCursor = 0;

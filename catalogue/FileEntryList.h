@@ -92,9 +92,11 @@ private:
     CObList m_list; // before the index, whose order reads it
     // A B-tree: its nodes hold many names side by side, so a search touches few cache lines.
     CIndex m_firstOfName;
-    // Where the last search of the index stopped, for the insertion that usually follows it.
+    // Where the last search of the index stopped, for the insertion that usually follows it,
+    // and the buffer of the name searched: null once the index has changed, which leaves the
+    // iterator dangling (even an end iterator). Entries of one name share one buffer.
     mutable CIndex::const_iterator m_hint;
-    mutable const char* m_pHintName = nullptr; // the buffer of the name searched last
+    mutable const char* m_pHintName = nullptr;
     mutable POSITION m_posLastFound = nullptr;  // what the index found last, and its name's first bytes
     mutable std::uint64_t m_nLastFoundPrefix = 0;
     mutable POSITION m_posCursor = nullptr;

@@ -76,3 +76,23 @@ TEST(FileEntryList, IndexFindsWhereTheWalksStop)
         EXPECT_EQ(name(list.FindLastNotGreater(CString(c.probe))), c.lastNotGreater) << c.probe;
     }
 }
+
+// A search leaves a hint for the insertion after it; removals that empty the index free the
+// node it points into. An entry of the searched name (the same shared buffer, as every entry of
+// a name has) added after that, with no search between, must not follow the old hint.
+TEST(FileEntryList, RemovalsForgetTheLastSearch)
+{
+    CFileEntryList list;
+    for (int i = 0; i < 300; ++i)
+        list.AddTail(Entry("n" + std::to_string(1000 + i), i));
+    const CString strName("n1100");
+    list.FindFirstNotLess(strName);
+    while (!list.IsEmpty())
+        list.RemoveAt(list.GetHeadPosition());
+    list.AddHead(std::make_unique<CFileEntry>(strName, 0, 0, 0, CString("c:\\"), 0));
+    list.AddTail(std::make_unique<CFileEntry>(strName, 1, 0, 0, CString("c:\\"), 0));
+    bool bEqual = false;
+    ASSERT_EQ(list.FindFirstNotLess(strName, &bEqual), list.GetHeadPosition());
+    EXPECT_TRUE(bEqual);
+    EXPECT_EQ(list.GetCount(), 2);
+}

@@ -90,7 +90,8 @@ private:
     bool BeforeCursor(POSITION position, bool bFirstOfName) const;
 
     CObList m_list; // before the index, whose order reads it
-    // A B-tree: its nodes hold many names side by side, so a search touches few cache lines.
+    // A B-tree: its nodes hold many names' first bytes side by side, so a search touches few
+    // cache lines.
     CIndex m_firstOfName;
     // Where the last search of the index stopped, for the insertion that usually follows it,
     // and the buffer of the name searched: null once the index has changed, which leaves the

@@ -117,9 +117,8 @@ BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)
         pButton->setEnabled(false);
         // Read by screen readers: the command's short name, and its prompt.
         const CString strCommand = AfxLoadString(nID);
-        const int nBreak = strCommand.Find('\n');
-        const CString strPrompt = nBreak < 0 ? strCommand : strCommand.Left(nBreak);
-        pButton->setAccessibleName(nBreak < 0 ? QString() : QString::fromUtf8(strCommand.Mid(nBreak + 1).GetString()));
+        const CString strPrompt = strCommand.SpanExcluding("\n");
+        pButton->setAccessibleName(QString::fromUtf8(strCommand.Mid(strPrompt.GetLength() + 1).GetString()));
         pButton->setAccessibleDescription(QString::fromUtf8(strPrompt.GetString()));
         if (pFrame) {
             pButton->installEventFilter(new CPromptFilter(pFrame, nID, pButton));

@@ -36,7 +36,7 @@ public:
         return Count(m_inner.FindFirst(pattern, attrib, record), record);
     }
     int FindNext(CFindRecord& record) override { return Count(m_inner.FindNext(record), record); }
-    int Delete(const CString& path, const CFileExpectation* pExpected) override { return m_inner.Delete(path, pExpected); }
+    CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected) override { return m_inner.Delete(path, pExpected); }
     std::vector<char> GetDrives() override { return m_inner.GetDrives(); }
     CString GetVolumeLabel(char chLetter) override { return m_inner.GetVolumeLabel(chLetter); }
 

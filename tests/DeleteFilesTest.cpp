@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -66,7 +67,7 @@ TEST_F(DeleteFiles, AnswerSequences)
         std::vector<bool> lineGone;               // per line: removed from the list
         std::vector<bool> fileExists;             // per line: its file is still there afterwards
         int nQuestions;
-        bool bFailureShown;
+        const char* failure; // the first line of the message shown after the last Yes, or null
     };
     const auto removeFile = [](const fs::path& p) { fs::remove(p); };
     const auto readOnly = [](const fs::path& p) { fs::permissions(p, fs::perms::owner_read); };
@@ -76,14 +77,18 @@ TEST_F(DeleteFiles, AnswerSequences)
         fs::rename(dir, dir.string() + ".moved");
         fs::create_directory_symlink(dir.string() + ".moved", dir);
     };
+    const char* const kRefused = "This is a read-only file or file not found:";
+    const char* const kChanged = "This file has changed since the search, or is no longer the file that was found, and was not deleted:";
+    const char* const kLastCopy = "This is the last copy of the file, so it was not deleted:";
     const std::vector<Case> cases = {
-        {"every answer No", {IDNO, IDNO, IDNO, IDNO}, nullptr, {0, 0, 0, 0}, {1, 1, 1, 1}, 4, false},
-        {"Cancel at the first question", {IDCANCEL}, nullptr, {0, 0, 0, 0}, {1, 1, 1, 1}, 1, false},
-        {"Yes, Yes, Cancel", {IDYES, IDYES, IDCANCEL}, nullptr, {1, 1, 0, 0}, {0, 0, 1, 1}, 3, false},
-        {"Yes on a file deleted since the search", {IDYES, IDNO, IDNO, IDNO}, removeFile, {0, 0, 0, 0}, {0, 1, 1, 1}, 4, true},
-        {"Yes on a read-only file", {IDYES, IDNO, IDNO, IDNO}, readOnly, {0, 0, 0, 0}, {1, 1, 1, 1}, 4, true},
-        {"Yes on a file rewritten since the search", {IDYES, IDNO, IDNO, IDNO}, rewrite, {0, 0, 0, 0}, {1, 1, 1, 1}, 4, true},
-        {"Yes where a directory became a link", {IDYES, IDNO, IDNO, IDNO}, linkDir, {0, 0, 0, 0}, {1, 1, 1, 1}, 4, true},
+        {"every answer No", {IDNO, IDNO, IDNO, IDNO}, nullptr, {0, 0, 0, 0}, {1, 1, 1, 1}, 4, nullptr},
+        {"Cancel at the first question", {IDCANCEL}, nullptr, {0, 0, 0, 0}, {1, 1, 1, 1}, 1, nullptr},
+        {"Yes, No, Yes, Cancel", {IDYES, IDNO, IDYES, IDCANCEL}, nullptr, {1, 0, 1, 0}, {0, 1, 0, 1}, 4, nullptr},
+        {"Yes on both copies of a name", {IDYES, IDYES, IDCANCEL}, nullptr, {1, 0, 0, 0}, {0, 1, 1, 1}, 3, kLastCopy},
+        {"Yes on a file deleted since the search", {IDYES, IDNO, IDNO, IDNO}, removeFile, {0, 0, 0, 0}, {0, 1, 1, 1}, 4, kRefused},
+        {"Yes on a read-only file", {IDYES, IDNO, IDNO, IDNO}, readOnly, {0, 0, 0, 0}, {1, 1, 1, 1}, 4, kRefused},
+        {"Yes on a file rewritten since the search", {IDYES, IDNO, IDNO, IDNO}, rewrite, {0, 0, 0, 0}, {1, 1, 1, 1}, 4, kChanged},
+        {"Yes where a directory became a link", {IDYES, IDNO, IDNO, IDNO}, linkDir, {0, 0, 0, 0}, {1, 1, 1, 1}, 4, kRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,10 +122,15 @@ TEST_F(DeleteFiles, AnswerSequences)
         app.PostCommand(ID_FILE_DELETEFILES);
         app.Pump();
 
+        // The questions, and after the last Yes the reason it was not done, with the path.
         std::vector<std::string> expectedShown(questions.begin(), questions.begin() + c.nQuestions);
-        if (c.bFailureShown)
-            expectedShown.insert(expectedShown.begin() + 1,
-                                 "This is a read-only file or file not found:\n" + questions[0].substr(13));
+        if (c.failure) {
+            const std::size_t nYes = std::find(c.answers.rbegin(), c.answers.rend(), IDYES).base() - c.answers.begin();
+            ASSERT_GT(shown.size(), nYes);
+            const std::string failure = shown[nYes];
+            EXPECT_EQ(failure.rfind(std::string(c.failure) + "\n" + questions[nYes - 1].substr(13), 0), 0u) << failure;
+            shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(nYes));
+        }
         EXPECT_EQ(shown, expectedShown);
 
         int nRemaining = 0;
@@ -150,17 +160,23 @@ TEST_F(DeleteFiles, AllDeletedDisablesTheCommand)
 {
     tree.File("p/a");
     tree.File("q/a");
+    tree.File("r/a");
     SearchAndHighlightAll();
+    for (const CFileEntry* e : Lines())
+        if (e->m_strDir == "c:\\r\\")
+            const_cast<CFileEntry*>(e)->m_bMark = 0; // r's copy stays
+    app.Doc()->m_nMarked = 2;
     EXPECT_TRUE(app.IsEnabled(ID_FILE_DELETEFILES));
     CMessageBoxResponderScope responder([](const CString&, UINT) { return IDYES; });
     app.PostCommand(ID_FILE_DELETEFILES);
     app.Pump();
-    EXPECT_EQ(app.Doc()->m_duplicates.GetCount(), 0);
+    EXPECT_EQ(app.Doc()->m_duplicates.GetCount(), 1);
     EXPECT_EQ(app.Doc()->m_nMarked, 0);
     EXPECT_EQ(app.Doc()->m_catalogue.GetCount(), 1); // the catalogue keeps the name
     EXPECT_FALSE(app.IsEnabled(ID_FILE_DELETEFILES));
     EXPECT_FALSE(fs::exists(tree.Path("p/a")));
     EXPECT_FALSE(fs::exists(tree.Path("q/a")));
+    EXPECT_TRUE(fs::exists(tree.Path("r/a")));
 }
 
 TEST_F(DeleteFiles, TheExactPathIsAskedAboutAndDeleted)

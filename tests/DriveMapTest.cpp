@@ -102,15 +102,37 @@ TEST(DriveMap, EveryMountOfARealFileSystemOnce)
                          "3 1 0:42 / /srv/data rw - zfs tank/data rw\n",
          {"c=/", "d=/home", "e=/srv/data"}},
         {"a bind mount of a directory a drive holds", root + "2 1 0:31 /@/srv /mnt/srv rw - btrfs /dev/sda2 rw\n", {"c=/"}},
+        {"an sshfs mount of another machine", root + "2 1 0:50 / /mnt/far rw - fuse.sshfs me@far.example:/data rw\n",
+         {"c=/", "d=/mnt/far"}},
+        {"an sshfs mount of this machine", root + "2 1 0:50 / /mnt/near rw - fuse.sshfs me@localhost:/data rw\n", {"c=/"}},
+        {"an sshfs mount of this machine by address", root + "2 1 0:50 / /mnt/near rw - fuse.sshfs 127.0.0.1:/srv rw\n"
+                                                             "3 1 0:51 / /mnt/six rw - fuse.sshfs [::1]:/srv rw\n",
+         {"c=/"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Roots(CDriveMap::FromMountInfo(c.mountinfo)), c.roots) << c.what;
 }
 
+TEST(DriveMap, OneFileSystemOnTwoDevicesIsOneDrive)
+{
+    // One disk image on two loop devices: the identity each mount reports says they are one.
+    const std::string mountinfo = "1 0 254:0 / / rw - ext4 /dev/vda rw\n"
+                                  "2 1 7:0 / /mnt/a rw - ext4 /dev/loop0 rw\n"
+                                  "3 1 7:1 /sub /mnt/b rw - ext4 /dev/loop1 rw\n"
+                                  "4 1 7:2 / /mnt/c rw - ext4 /dev/loop2 rw\n";
+    const auto identify = [](const std::string& device, const std::string&) {
+        if (device == "7:0" || device == "7:1")
+            return std::vector<std::string>{"image 1:2"};
+        return std::vector<std::string>{"itself " + device};
+    };
+    EXPECT_EQ(Roots(CDriveMap::FromMountInfo(mountinfo, identify)),
+              (std::vector<std::string>{"c=/", "d=/mnt/a", "e=/mnt/c"}));
+}
+
 TEST(DriveMap, DrivesAreComparedByTheirPlaceInTheFileSystem)
 {
     CTempTree tree;
-    for (const char* d : {"a/inner", "b", "c", "d/sub", "e", "f", "g"})
+    for (const char* d : {"a/inner", "b", "c", "d/sub", "e", "f", "g", "h", "i", "up", "work"})
         tree.Dir(d);
     const auto path = [&](const char* d) { return tree.Path(d).string(); };
     // What the mount table says of them: b is a bind mount of a, c of a/inner; d is another file
@@ -121,7 +143,11 @@ TEST(DriveMap, DrivesAreComparedByTheirPlaceInTheFileSystem)
                                   "4 1 8:2 / " + path("d") + " rw - ext4 /dev/sdb1 rw\n"
                                   "5 1 8:2 /sub " + path("e") + " rw - ext4 /dev/sdb1 rw\n"
                                   "6 1 0:40 /@home " + path("f") + " rw - btrfs /dev/sdc1 rw,subvol=/@home\n"
-                                  "7 1 0:40 /@snap " + path("g") + " rw - btrfs /dev/sdc1 rw,subvol=/@snap\n";
+                                  "7 1 0:40 /@snap " + path("g") + " rw - btrfs /dev/sdc1 rw,subvol=/@snap\n"
+                                  // h: an overlay of a over up; i: a FUSE mirror of d/sub.
+                                  "8 1 0:60 / " + path("h") + " rw - overlay overlay rw,lowerdir=" + path("a") +
+                                  ",upperdir=" + path("up") + ",workdir=" + path("work") + "\n"
+                                  "9 1 0:61 / " + path("i") + " rw - fuse " + path("d/sub") + " rw\n";
     struct Case {
         const char* what;
         const char* second; // d= after c=first
@@ -135,6 +161,11 @@ TEST(DriveMap, DrivesAreComparedByTheirPlaceInTheFileSystem)
         {"a bind mount inside another file system's drive", "e", "d", true},
         {"two file systems", "d", "a", false},
         {"two subvolumes of one btrfs", "g", "f", false},
+        {"an overlay of a directory", "h", "a", true},
+        {"a lower directory inside an overlay's drive", "a/inner", "h", true},
+        {"an overlay's upper directory", "up", "h", true},
+        {"a FUSE mirror of a directory inside", "i", "d", true},
+        {"a FUSE mirror of another directory", "i", "f", false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> reports;

@@ -147,19 +147,20 @@ TEST_F(FindService, DeleteRefusesWhatItMustNotTouch)
     tree.Dir("dir/sub");
     struct Case {
         const char* path;
-        int result;
+        CDeleteResult result;
         const char* survivor; // a file that must still be there, or null
     };
+    constexpr CDeleteResult kRefused = CDeleteResult::Refused;
     const Case cases[] = {
-        {"c:\\dir\\ro.txt", -1, "dir/ro.txt"},          // read-only, also for root
-        {"c:\\linked\\kept.txt", -1, "real/kept.txt"},  // a link on the way is never followed
-        {"c:\\dir\\missing", -1, nullptr},
-        {"c:\\dir\\sub", -1, "dir/sub"},                // not a file
-        {"c:\\DIR\\ok.txt", -1, "dir/ok.txt"},          // another case names another file
-        {"c:\\dir\\ok.txt", 0, nullptr},
+        {"c:\\dir\\ro.txt", kRefused, "dir/ro.txt"},          // read-only, also for root
+        {"c:\\linked\\kept.txt", kRefused, "real/kept.txt"},  // a link on the way is never followed
+        {"c:\\dir\\missing", kRefused, nullptr},
+        {"c:\\dir\\sub", kRefused, "dir/sub"},                // not a file
+        {"c:\\DIR\\ok.txt", kRefused, "dir/ok.txt"},          // another case names another file
+        {"c:\\dir\\ok.txt", CDeleteResult::Deleted, nullptr},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(files.Delete(CString(c.path)), c.result) << c.path;
+        EXPECT_EQ(files.Delete(CString(c.path)).result, c.result) << c.path;
         if (c.survivor) {
             EXPECT_TRUE(fs::exists(tree.Path(c.survivor))) << c.path;
         }
@@ -169,13 +170,14 @@ TEST_F(FindService, DeleteRefusesWhatItMustNotTouch)
 
 namespace {
 
-// What a listing of the drive's root recorded of one file: what Delete is told to expect.
-CFileExpectation Found(CPosixFileSystem& files, const std::string& name)
+// What a listing of the drive's root recorded of one file: what Delete is told to expect, with
+// the other lines of its name.
+CFileExpectation Found(CPosixFileSystem& files, const std::string& name, std::vector<CString> others = {})
 {
     CFindRecord r;
     for (int n = files.FindFirst(CString("c:\\*.*"), _A_SUBDIR, r); n == 0; n = files.FindNext(r))
         if (r.name.View() == name)
-            return {r.id, r.size};
+            return {r.id, r.size, false, std::move(others)};
     ADD_FAILURE() << name << " not found";
     return {};
 }
@@ -198,10 +200,11 @@ TEST_F(FindService, DeleteRefusesAnotherVersionOfTheFileFound)
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> change;
-        int result;
+        CDeleteResult result;
     };
+    constexpr CDeleteResult kChanged = CDeleteResult::Changed;
     const std::vector<Case> cases = {
-        {"unchanged", nullptr, 0},
+        {"unchanged", nullptr, CDeleteResult::Deleted},
         {"rewritten in place, same size, last-write time restored",
          [&](const fs::path& p) {
              struct statx before;
@@ -209,7 +212,7 @@ TEST_F(FindService, DeleteRefusesAnotherVersionOfTheFileFound)
              std::ofstream(p, std::ios::in | std::ios::out) << "EVIL";
              restoreTime(p, before);
          },
-         -1},
+         kChanged},
         {"removed and made again, same size, last-write time restored",
          [&](const fs::path& p) {
              struct statx before;
@@ -218,19 +221,20 @@ TEST_F(FindService, DeleteRefusesAnotherVersionOfTheFileFound)
              std::ofstream(p) << "evil";
              restoreTime(p, before);
          },
-         -1},
+         kChanged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         tree.File("file", "good");
-        const CFileExpectation expected = Found(files, "file");
+        tree.File("copies/file", "good");
+        const CFileExpectation expected = Found(files, "file", {CString("c:\\copies\\file")});
         // Some file systems keep times in whole seconds or less: let the change be seen.
         if (c.change) {
             usleep(20000);
             c.change(tree.Path("file"));
         }
-        EXPECT_EQ(files.Delete(CString("c:\\file"), &expected), c.result);
-        EXPECT_EQ(fs::exists(tree.Path("file")), c.result != 0);
+        EXPECT_EQ(files.Delete(CString("c:\\file"), &expected).result, c.result);
+        EXPECT_EQ(fs::exists(tree.Path("file")), c.result != CDeleteResult::Deleted);
         fs::remove(tree.Path("file"));
     }
 }
@@ -247,7 +251,7 @@ TEST_F(FindService, DeleteRefusesAMountPlacedOverADirectorySinceTheSearch)
             return true;
         },
         // The path now leads into the mounted file system: nothing there is deleted.
-        [&] { return files.Delete(CString("c:\\dir\\one")) == -1 && fs::exists(dir + "/one"); });
+        [&] { return files.Delete(CString("c:\\dir\\one")).result != CDeleteResult::Deleted && fs::exists(dir + "/one"); });
     if (result == CNamespaceResult::Unavailable)
         GTEST_SKIP() << "mounting needs root and a mount namespace";
     EXPECT_EQ(result, CNamespaceResult::Passed);
@@ -290,21 +294,22 @@ TEST_F(FindService, NamesExchangedDuringDeleteNeverCostTheOtherFile)
     for (int i = 0; i < kRounds; ++i) {
         tree.File("line", "line");
         tree.File("victim", "the victim");
-        const CFileExpectation expected = Found(files, "line");
+        tree.File("copies/line", "line");
+        const CFileExpectation expected = Found(files, "line", {CString("c:\\copies\\line")});
         std::atomic<bool> bStop{false};
         std::thread exchanger([&] {
             while (!bStop)
                 renameat2(AT_FDCWD, line.c_str(), AT_FDCWD, victim.c_str(), RENAME_EXCHANGE);
         });
-        const int nResult = files.Delete(CString("c:\\line"), &expected);
+        const CDeleteResult result = files.Delete(CString("c:\\line"), &expected).result;
         bStop = true;
         exchanger.join();
-        nDeleted += nResult == 0;
+        nDeleted += result == CDeleteResult::Deleted;
         nVictimsLost += Contents(line) != "the victim" && Contents(victim) != "the victim";
         std::size_t nLeft = 0;
         for (const auto& e : fs::directory_iterator(tree.Root())) {
             nLeft += e.path().filename().string()[0] == '.';
-            fs::remove(e.path());
+            fs::remove_all(e.path());
         }
         EXPECT_EQ(nLeft, 0u);
     }

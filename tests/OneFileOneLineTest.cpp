@@ -134,16 +134,17 @@ TEST(OneFileOneLine, ControlCharactersInNamesShowAsEscapes)
             app.Doc()->m_duplicates.GetNext(pos)->m_bMark = 0xFF;
         app.Doc()->m_nMarked = 2;
         std::vector<std::string> questions;
+        const std::string question = "Delete File:\nc:\\D\\" + c.exact;
         CMessageBoxResponderScope responder([&](const CString& text, UINT) {
             questions.emplace_back(text.View());
-            return IDYES;
+            return text.View() == question ? IDYES : IDNO;
         });
         app.PostCommand(ID_FILE_DELETEFILES);
         app.Pump();
-        EXPECT_NE(std::find(questions.begin(), questions.end(), "Delete File:\nc:\\D\\" + c.exact), questions.end());
-        // Deletion used the exact bytes: both files went.
+        EXPECT_NE(std::find(questions.begin(), questions.end(), question), questions.end());
+        // Deletion used the exact bytes: D's file went.
         EXPECT_EQ(questions.size(), 2u);
-        EXPECT_EQ(app.Doc()->m_duplicates.GetCount(), 0);
+        EXPECT_EQ(app.Doc()->m_duplicates.GetCount(), 1);
         EXPECT_FALSE(mem.Remove(CString("c:\\D\\" + c.name)));
     }
 }

@@ -23,6 +23,62 @@ bool IsNamedTwice(const CFileEntryList& list, POSITION posEntry)
     return false;
 }
 
+// The paths of the other lines of the entry's name: the lines next to it that bear it.
+std::vector<CString> OtherLines(const CFileEntryList& list, POSITION posEntry)
+{
+    const CString& strName = list.GetAt(posEntry)->m_strName;
+    std::vector<CString> others;
+    const auto collect = [&](auto step) {
+        POSITION pos = posEntry;
+        for ((list.*step)(pos); pos && lstrcmp(list.GetAt(pos)->m_strName, strName) == 0; (list.*step)(pos))
+            others.push_back(list.GetAt(pos)->m_strDir + list.GetAt(pos)->m_strName);
+    };
+    collect(&CFileEntryList::GetPrev);
+    collect(&CFileEntryList::GetNext);
+    return others;
+}
+
+CString Shown(const CString& strPath)
+{
+    CString strShown = strPath;
+    AnsiEscapeControls(strShown);
+    return strShown;
+}
+
+// Why a file was left alone, in words a person can act on.
+void ReportNotDeleted(const CDeleteOutcome& outcome, const CString& strShown)
+{
+    switch (outcome.result) {
+    case CDeleteResult::Deleted:
+        return;
+    case CDeleteResult::Refused:
+        AfxMessageBox("This is a read-only file or file not found:\n" + strShown, MB_OK | MB_ICONINFORMATION);
+        return;
+    case CDeleteResult::Changed:
+        AfxMessageBox("This file has changed since the search, or is no longer the file that was found, and was not "
+                      "deleted:\n" + strShown + "\nA new search shows it as it is now.",
+                      MB_OK | MB_ICONINFORMATION);
+        return;
+    case CDeleteResult::LastCopy:
+        AfxMessageBox("This is the last copy of the file, so it was not deleted:\n" + strShown +
+                          "\nNo other line of its name still leads to a copy of its own (a line may show this very file "
+                          "through another mount).",
+                      MB_OK | MB_ICONINFORMATION);
+        return;
+    case CDeleteResult::LowerLayer:
+        AfxMessageBox("This file lies in a read-only lower layer of an overlay, so deleting it would free no space; it "
+                      "was not deleted:\n" + strShown,
+                      MB_OK | MB_ICONINFORMATION);
+        return;
+    case CDeleteResult::LeftAs:
+        AfxMessageBox("This file was not deleted, and another file took its name meanwhile, so it could not get its "
+                      "name back:\n" + strShown + "\nIt is now named:\n" + Shown(outcome.strLeftAs) +
+                          "\nRename it as you wish; nothing was lost.",
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+}
+
 } // namespace
 
 void CTwinlistView::OnUpdateDeleteFiles(CCmdUI* pCmdUI) { pCmdUI->Enable(GetDocument()->m_nMarked > 0); }
@@ -41,18 +97,20 @@ void CTwinlistView::OnDeleteFiles()
         // The exact path: on Linux a lower-cased copy can name another file. It is shown with its
         // control characters escaped, so that no name reads as another path.
         const CString strPath = pEntry->m_strDir + pEntry->m_strName;
-        CString strShown = strPath;
-        AnsiEscapeControls(strShown);
+        const CString strShown = Shown(strPath);
         const int nAnswer = AfxMessageBox("Delete File:\n" + strShown, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
         if (nAnswer == IDCANCEL)
             break;
         if (nAnswer != IDYES)
             continue;
 
-        // Only while it is still the file its line describes, and never as its own copy.
-        const CFileExpectation expected{pEntry->m_id, pEntry->m_lSize, IsNamedTwice(pDoc->m_duplicates, posEntry)};
-        if (AfxGetFileSystem().Delete(strPath, &expected) != 0) {
-            AfxMessageBox("This is a read-only file or file not found:\n" + strShown, MB_OK | MB_ICONINFORMATION);
+        // Only while it is still the file its line describes, never as its own copy, and never
+        // the last copy.
+        const CFileExpectation expected{pEntry->m_id, pEntry->m_lSize, IsNamedTwice(pDoc->m_duplicates, posEntry),
+                                        OtherLines(pDoc->m_duplicates, posEntry)};
+        const CDeleteOutcome outcome = AfxGetFileSystem().Delete(strPath, &expected);
+        if (outcome.result != CDeleteResult::Deleted) {
+            ReportNotDeleted(outcome, strShown);
             continue;
         }
         pDoc->m_duplicates.RemoveAt(posEntry);

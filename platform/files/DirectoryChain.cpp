@@ -1,6 +1,7 @@
 #include "DirectoryChain.h"
 
 #include "DosTime.h"
+#include "Fd.h"
 #include "Identity.h"
 
 #include <dirent.h>
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Out of descriptors even when keeping few: how often, and how far apart, to try again while
 // the other chains give theirs back.
 constexpr int kShortTries = 100;

@@ -1,19 +1,20 @@
 #include "DriveMap.h"
 
-#include <libmount/libmount.h>
+#include "MountTable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 namespace {
 
@@ -71,102 +72,147 @@ bool WalkReaches(const DirInfo& outer, const DirInfo& inner)
     return true;
 }
 
-// One mount of the mount table.
-struct CMount {
-    std::string device; // major:minor
-    std::string root;   // the directory of the file system that is mounted
-    std::string point;  // where it is mounted
-    std::string type;
-    std::string source;
-    bool bPseudo;  // proc, sysfs, tmpfs, cgroup and the like
-    bool bNetwork; // NFS, CIFS, sshfs and the like
-};
-
-// The mount table as the system reads it (libmount: escapes, roots, kinds of file system).
-std::vector<CMount> ParseMountInfo(std::string_view mountinfo)
-{
-    std::vector<CMount> mounts;
-    if (mountinfo.empty())
-        return mounts;
-    std::string text(mountinfo);
-    const std::unique_ptr<FILE, decltype(&std::fclose)> stream(fmemopen(text.data(), text.size(), "r"), &std::fclose);
-    const std::unique_ptr<libmnt_table, decltype(&mnt_unref_table)> table(mnt_new_table(), &mnt_unref_table);
-    const std::unique_ptr<libmnt_iter, decltype(&mnt_free_iter)> it(mnt_new_iter(MNT_ITER_FORWARD), &mnt_free_iter);
-    if (!stream || !table || !it)
-        return mounts;
-    // A line it cannot read is left out, as the system leaves it out.
-    mnt_table_set_parser_errcb(table.get(), [](libmnt_table*, const char*, int) { return 1; });
-    mnt_table_parse_stream(table.get(), stream.get(), "mountinfo");
-    const auto string = [](const char* p) { return std::string(p ? p : ""); };
-    libmnt_fs* fs = nullptr;
-    while (mnt_table_next_fs(table.get(), it.get(), &fs) == 0) {
-        const dev_t devno = mnt_fs_get_devno(fs);
-        mounts.push_back({std::to_string(major(devno)) + ":" + std::to_string(minor(devno)), string(mnt_fs_get_root(fs)),
-                          string(mnt_fs_get_target(fs)), string(mnt_fs_get_fstype(fs)), string(mnt_fs_get_source(fs)),
-                          mnt_fs_is_pseudofs(fs) != 0, mnt_fs_is_netfs(fs) != 0});
-    }
-    return mounts;
-}
-
-// True when path is dir or lies below it ("/" holds every path).
-bool IsWithin(const std::string& path, const std::string& dir)
-{
-    if (path == dir || dir == "/")
-        return true;
-    return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/';
-}
-
-// Where a directory lies in its file system: the device of the mount that holds it and the path
-// from that file system's root. Every road to one directory (a bind mount, a second mount of
-// the file system, a link) gives one place.
+// Where a directory lies in its file system: the file system (the device of the mount that
+// holds it, or of the first mount of the same file system) and the path from its root. Every
+// road to one directory (a bind mount, a second mount of the file system, a link) gives one
+// place.
 struct CPlace {
     std::string device;
     std::string path;
 };
 
-std::optional<CPlace> PlaceOf(const std::string& canonical, const std::vector<CMount>& mounts)
+const CMount* HolderOf(const std::string& path, const std::vector<CMount>& mounts)
 {
     const CMount* pHolder = nullptr;
     for (const CMount& m : mounts) // the last of equal mount points is the one in force
-        if (IsWithin(canonical, m.point) && (!pHolder || m.point.size() >= pHolder->point.size()))
+        if (IsWithin(path, m.point) && (!pHolder || m.point.size() >= pHolder->point.size()))
             pHolder = &m;
-    if (!pHolder)
-        return std::nullopt;
-    const std::string below = pHolder->point == "/" ? canonical : canonical.substr(pHolder->point.size());
-    std::string path = pHolder->root == "/" ? below : pHolder->root + below;
-    if (path.empty())
-        path = "/";
-    return CPlace{pHolder->device, path};
+    return pHolder;
 }
 
-bool PlacesOverlap(const std::optional<CPlace>& a, const std::optional<CPlace>& b)
+// The part of path below its holder's mount point ("" for the mount point, else "/...").
+std::string Below(const std::string& path, const CMount& holder)
 {
-    return a && b && a->device == b->device && (IsWithin(a->path, b->path) || IsWithin(b->path, a->path));
+    return holder.point == "/" ? (path == "/" ? "" : path) : path.substr(holder.point.size());
 }
 
-std::string ReadMountInfo()
+std::string Canonical(const std::string& path)
 {
-    std::ifstream in("/proc/self/mountinfo");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path;
+}
+
+// Every place a directory shows: its own, and, where it lies in a view of other directories (an
+// overlay, a FUSE mirror of this machine's directories), each place that the view shows there,
+// and so on through views of views.
+void AddPlaces(const std::string& path, const std::vector<CMount>& mounts, int nDepth, std::vector<CPlace>& places)
+{
+    const CMount* pHolder = HolderOf(path, mounts);
+    if (!pHolder || nDepth > 8)
+        return;
+    const std::string below = Below(path, *pHolder);
+    const std::string inside = pHolder->root == "/" ? below : pHolder->root + below;
+    places.push_back({pHolder->device, inside.empty() ? "/" : inside});
+    for (const std::string& dir : ViewedDirectories(*pHolder)) {
+        const std::string shown = Canonical(dir) + below;
+        // A layer that is not reachable here (the layers of a container's own root) leads back
+        // into the view itself: it adds nothing.
+        if (HolderOf(shown, mounts) != pHolder)
+            AddPlaces(shown, mounts, nDepth + 1, places);
+    }
+}
+
+std::vector<CPlace> PlacesOf(const std::string& path, const std::vector<CMount>& mounts)
+{
+    std::vector<CPlace> places;
+    AddPlaces(path, mounts, 0, places);
+    return places;
+}
+
+bool PlacesOverlap(const std::vector<CPlace>& a, const std::vector<CPlace>& b)
+{
+    return std::any_of(a.begin(), a.end(), [&](const CPlace& x) {
+        return std::any_of(b.begin(), b.end(), [&](const CPlace& y) {
+            return x.device == y.device && (IsWithin(x.path, y.path) || IsWithin(y.path, x.path));
+        });
+    });
+}
+
+// The mount table with one device for each file system: a mount of a file system that an
+// earlier mount has already (the same disk image on a second loop device, a disk reached by two
+// device nodes) takes the earlier mount's device.
+std::vector<CMount> MountsOfFileSystems(std::string_view mountinfo, const CDriveMap::Identify& identify)
+{
+    std::vector<CMount> mounts = ParseMountInfo(mountinfo);
+    std::vector<std::pair<std::string, std::string>> seen; // identity, device
+    for (CMount& m : mounts) {
+        if (m.bPseudo || m.bNetwork || m.source.rfind("/dev/", 0) != 0)
+            continue; // only a disk's file system is asked for its identity: nothing that may hang
+        for (const std::string& identity : identify(m.device, m.point)) {
+            const auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == identity; });
+            if (it != seen.end()) {
+                m.device = it->second;
+                break;
+            }
+            seen.emplace_back(identity, m.device);
+        }
+    }
+    return mounts;
+}
+
+std::string Hex(const void* p, std::size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char b = static_cast<const unsigned char*>(p)[i];
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
 }
 
 } // namespace
+
+std::vector<std::string> CDriveMap::IdentifyFileSystem(const std::string& device, const std::string& point)
+{
+    std::vector<std::string> identities;
+    // Only a mount point that the device is mounted on now is asked (not one hidden since).
+    struct stat here;
+    if (stat(point.c_str(), &here) != 0 ||
+        std::to_string(major(here.st_dev)) + ":" + std::to_string(minor(here.st_dev)) != device)
+        return identities;
+    // A loop device stands for its image file: the same image on two loop devices is one file
+    // system.
+    std::ifstream backing("/sys/dev/block/" + device + "/loop/backing_file");
+    std::string image;
+    struct stat st;
+    if (std::getline(backing, image) && stat(image.c_str(), &st) == 0)
+        identities.push_back("image " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+    // The identity the file system gives itself (from its UUID where it has one).
+    struct statfs sfs;
+    if (statfs(point.c_str(), &sfs) == 0) {
+        static const fsid_t none{};
+        if (std::memcmp(&sfs.f_fsid, &none, sizeof none) != 0)
+            identities.push_back("fsid " + std::to_string(sfs.f_type) + ":" + Hex(&sfs.f_fsid, sizeof sfs.f_fsid));
+    }
+    return identities;
+}
 
 CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report)
 {
     return FromText(text, report, ReadMountInfo());
 }
 
-CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report, std::string_view mountinfo)
+CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report, std::string_view mountinfo,
+                              const Identify& identify)
 {
-    const std::vector<CMount> mounts = ParseMountInfo(mountinfo);
+    const std::vector<CMount> mounts = MountsOfFileSystems(mountinfo, identify);
     CDriveMap map;
     struct CAccepted {
         char chLetter;
         DirInfo info;
-        std::optional<CPlace> place;
+        std::vector<CPlace> places;
     };
     std::vector<CAccepted> accepted;
     std::size_t start = 0;
@@ -201,10 +247,10 @@ CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report, std
             skip("no such directory");
             continue;
         }
-        // Overlap by the paths, and by the places in the file system that every road leads to.
-        const std::optional<CPlace> place = PlaceOf(info->canonical, mounts);
+        // Overlap by the paths, and by the places in the file systems that every road leads to.
+        const std::vector<CPlace> places = PlacesOf(info->canonical, mounts);
         const auto overlap = std::find_if(accepted.begin(), accepted.end(), [&](const CAccepted& a) {
-            return WalkReaches(a.info, *info) || WalkReaches(*info, a.info) || PlacesOverlap(a.place, place);
+            return WalkReaches(a.info, *info) || WalkReaches(*info, a.info) || PlacesOverlap(a.places, places);
         });
         if (overlap != accepted.end()) {
             skip(std::string("its tree overlaps drive ") + overlap->chLetter +
@@ -212,14 +258,14 @@ CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report, std
             continue;
         }
         map.m_roots[nIndex] = CString(info->canonical);
-        accepted.push_back({chLetter, *info, place});
+        accepted.push_back({chLetter, *info, places});
     }
     return map;
 }
 
-CDriveMap CDriveMap::FromMountInfo(std::string_view mountinfo)
+CDriveMap CDriveMap::FromMountInfo(std::string_view mountinfo, const Identify& identify)
 {
-    const std::vector<CMount> mounts = ParseMountInfo(mountinfo);
+    const std::vector<CMount> mounts = MountsOfFileSystems(mountinfo, identify);
     const CMount* pRoot = nullptr; // the mount in force on /: the last one there
     std::vector<const CMount*> candidates;
     for (const CMount& m : mounts) {
@@ -238,21 +284,20 @@ CDriveMap CDriveMap::FromMountInfo(std::string_view mountinfo)
     CDriveMap map;
     map.m_roots['c' - 'a'] = CString("/");
     // Drives never overlap: a mount whose directories another drive already holds (a bind mount
-    // of a directory inside it, a second mount of it), or that holds another drive's (the top of
-    // a btrfs whose subvolumes are mounted too), is left out.
-    std::vector<const CMount*> taken;
+    // of a directory inside it, a second mount of it, a view of it such as an sshfs mount of this
+    // machine), or that holds another drive's (the top of a btrfs whose subvolumes are mounted
+    // too), is left out.
+    std::vector<std::vector<CPlace>> taken;
     if (pRoot)
-        taken.push_back(pRoot);
+        taken.push_back(PlacesOf("/", mounts));
     int nNext = 'd' - 'a';
     for (const CMount* m : candidates) {
         if (nNext >= 26)
             break;
-        const bool bCovered = std::any_of(taken.begin(), taken.end(), [&](const CMount* t) {
-            return t->device == m->device && (IsWithin(m->root, t->root) || IsWithin(t->root, m->root));
-        });
-        if (bCovered)
+        std::vector<CPlace> places = PlacesOf(m->point, mounts);
+        if (std::any_of(taken.begin(), taken.end(), [&](const auto& t) { return PlacesOverlap(t, places); }))
             continue;
-        taken.push_back(m);
+        taken.push_back(std::move(places));
         map.m_roots[nNext++] = CString(m->point);
     }
     return map;

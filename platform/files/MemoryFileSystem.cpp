@@ -220,16 +220,22 @@ int CMemoryFileSystem::FindNext(CFindRecord& record)
     return 0;
 }
 
-int CMemoryFileSystem::Delete(const CString& path, const CFileExpectation* pExpected)
+CDeleteOutcome CMemoryFileSystem::Delete(const CString& path, const CFileExpectation* pExpected)
 {
     const auto p = ParseDrivePath(path);
     Node* node = p ? Lookup(p->components, p->chLetter, false) : nullptr;
     if (!node || (node->attrib & (_A_SUBDIR | _A_RDONLY)))
-        return -1;
+        return {CDeleteResult::Refused};
     // Every file here has one name: one named twice by the list is never deleted.
     if (pExpected && (pExpected->id.ino != node->ino || pExpected->size != node->size || pExpected->bNamedTwice))
-        return -1;
-    return Remove(path) ? 0 : -1;
+        return {CDeleteResult::Changed};
+    if (pExpected && std::none_of(pExpected->others.begin(), pExpected->others.end(), [&](const CString& other) {
+            const auto o = ParseDrivePath(other);
+            const Node* copy = o ? Lookup(o->components, o->chLetter, false) : nullptr;
+            return copy && copy != node && !(copy->attrib & _A_SUBDIR);
+        }))
+        return {CDeleteResult::LastCopy};
+    return {Remove(path) ? CDeleteResult::Deleted : CDeleteResult::Refused};
 }
 
 std::vector<char> CMemoryFileSystem::GetDrives()

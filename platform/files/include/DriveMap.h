@@ -12,20 +12,28 @@
 class CDriveMap {
 public:
     using Reporter = std::function<void(const std::string& line)>;
+    // What identifies the file system mounted from device (major:minor) at point, whichever
+    // device node reaches it: two mounts with one identity in common are one file system.
+    using Identify = std::function<std::vector<std::string>(const std::string& device, const std::string& point)>;
+    // The identities of a disk's file system: the image file behind a loop device, and the
+    // identity the file system reports of itself (ext4's and btrfs's come from their UUID).
+    static std::vector<std::string> IdentifyFileSystem(const std::string& device, const std::string& point);
 
     // From the TWINLIST_DRIVES text ("c=/,d=/home/me/photos"). Each bad item is reported in one
     // line and skipped: not letter=directory, a letter given twice, a relative path, a directory
     // that does not exist, or a tree that overlaps an earlier drive's on one file system.
     // Overlap is judged by the paths and by identity: where each directory lies in its file
     // system, through the mount table (a bind mount or a second mount of one file system is
-    // another road to the same directories).
+    // another road to the same directories), and which directories a view shows (an overlay's
+    // layers, a FUSE mirror or an sshfs mount of this machine's directories).
     static CDriveMap FromText(std::string_view text, const Reporter& report);
     // The same, with the mount table's text given (/proc/self/mountinfo above).
-    static CDriveMap FromText(std::string_view text, const Reporter& report, std::string_view mountinfo);
+    static CDriveMap FromText(std::string_view text, const Reporter& report, std::string_view mountinfo,
+                              const Identify& identify = IdentifyFileSystem);
     // From /proc/self/mountinfo text: c is /, then every other mount of a disk, ZFS or network
     // file system in mount-point order (btrfs subvolumes each), a mount whose directories
-    // another drive already holds (a bind mount) taken once.
-    static CDriveMap FromMountInfo(std::string_view mountinfo);
+    // another drive already holds (a bind mount, a second mount, a view) left out.
+    static CDriveMap FromMountInfo(std::string_view mountinfo, const Identify& identify = IdentifyFileSystem);
 
     // The host directory of a drive letter (either case), or null when the letter is not mapped.
     const CString* Root(char chLetter) const;

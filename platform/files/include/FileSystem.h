@@ -46,6 +46,24 @@ struct CFileExpectation {
     // Another line of the list names the same file: it goes only while it has another name (a
     // hard link), so that one file is never deleted as its own copy.
     bool bNamedTwice = false;
+    // The paths (X:\dir\name) of the other lines of its name: at least one of them must still
+    // lead to a file of its own, one that is not this file seen through another road.
+    std::vector<CString> others;
+};
+
+// How a deletion ended.
+enum class CDeleteResult {
+    Deleted,
+    Refused,   // not a regular file, read-only (also for root), missing, or a link or another mount on the way
+    Changed,   // no longer the file that was found: another file, size, last write, change or birth
+    LastCopy,  // no other line still leads to a copy, or another line shows this very file
+    LowerLayer, // it lies in an overlay's lower layer: deleting it frees nothing, and moving it copies it up
+    LeftAs,    // a check failed and the file could not go back to its name: it has the name strLeftAs now
+};
+
+struct CDeleteOutcome {
+    CDeleteResult result = CDeleteResult::Refused;
+    CString strLeftAs; // with LeftAs: the path (X:\dir\name) the file has now
 };
 
 // Continuation state of one enumeration; each file system keeps its own kind inside the record.
@@ -81,12 +99,12 @@ public:
     // The search is over: every descriptor held for enumerations and reading ahead is given
     // back (a searched drive can be unmounted). A read stuck in the file system is left behind.
     virtual void ReleaseDirectories() {}
-    // Deletes the file at path (X:\dir\name); 0 on success, -1 on any failure: not a regular
+    // Deletes the file at path (X:\dir\name), and says why not where it did not: not a regular
     // file, read-only (also for root), missing, a link or another mount on the way, or, with
     // pExpected, no longer the file that was found (another file, size, last write, change or
-    // birth; named twice with one link). No other file is ever deleted in its place, even when
-    // names are exchanged meanwhile.
-    virtual int Delete(const CString& path, const CFileExpectation* pExpected = nullptr) = 0;
+    // birth; named twice with one link) or the last copy. No other file is ever deleted in its
+    // place, even when names are exchanged meanwhile.
+    virtual CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected = nullptr) = 0;
     // The drive letters there are, lower case, in letter order.
     virtual std::vector<char> GetDrives() = 0;
     // The label of a drive's file system; empty when it has none or cannot be read.

@@ -37,7 +37,7 @@ public:
 
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override;
     int FindNext(CFindRecord& record) override;
-    int Delete(const CString& path, const CFileExpectation* pExpected = nullptr) override;
+    CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected = nullptr) override;
     std::vector<char> GetDrives() override;
     CString GetVolumeLabel(char chLetter) override;
     // A drive's label; an unreadable root gives none.

@@ -1,0 +1,169 @@
+// Views of one directory through another road, on real mounts in a mount namespace: an overlay
+// and its layers, a FUSE mirror (bindfs), one disk image on two loop devices. The drive map
+// refuses the second drive, and Delete never takes a file's view for its copy.
+
+#include "DriveMap.h"
+#include "MountNamespace.h"
+#include "PosixFileSystem.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Shell(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+
+// Whether TWINLIST_DRIVES with the two directories refuses the second.
+bool Refused(const fs::path& first, const fs::path& second)
+{
+    int nReports = 0;
+    const CDriveMap map =
+        CDriveMap::FromText("c=" + first.string() + ",d=" + second.string(), [&](const std::string&) { ++nReports; });
+    return nReports == 1 && !map.Root('d');
+}
+
+// Deletes x:\name (a line) while y:\name is the other line of its name, the two drives mapped
+// as given: a map set directly is not checked, as if the map had let them through.
+CDeleteResult DeleteLine(const fs::path& c, const fs::path& d, const std::string& line, const std::string& other)
+{
+    CDriveMap map;
+    map.Set('c', CString(c.string()));
+    map.Set('d', CString(d.string()));
+    CPosixFileSystem files(&map);
+    CFindRecord r;
+    const std::string pattern = line.substr(0, line.rfind('\\') + 1) + "*.*";
+    const std::string name = line.substr(line.rfind('\\') + 1);
+    CFileExpectation expected;
+    for (int n = files.FindFirst(CString(pattern), 0, r); n == 0; n = files.FindNext(r))
+        if (r.name.View() == name)
+            expected = {r.id, r.size, false, {CString(other)}};
+    if (expected.id.ino == 0)
+        return CDeleteResult::Refused;
+    return files.Delete(CString(line), &expected).result;
+}
+
+bool NoPrivateNameLeft(const fs::path& root)
+{
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.path().filename().string().rfind(".twinlist-delete-", 0) == 0)
+            return false;
+    return true;
+}
+
+void Expect(CNamespaceResult result, const char* what)
+{
+    if (result == CNamespaceResult::Unavailable)
+        GTEST_SKIP() << what << " needs root, a mount namespace and the tools to make it";
+    EXPECT_EQ(result, CNamespaceResult::Passed);
+}
+
+} // namespace
+
+TEST(Views, AnOverlayAndItsLayers)
+{
+    CTempTree tree;
+    tree.File("lower/old", std::string(8 << 20, 'x')); // in the lower layer only
+    tree.Dir("upper");
+    tree.Dir("work");
+    tree.Dir("merged");
+    const fs::path lower = tree.Path("lower"), upper = tree.Path("upper"), merged = tree.Path("merged");
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] {
+            const std::string options =
+                "lowerdir=" + lower.string() + ",upperdir=" + upper.string() + ",workdir=" + tree.Path("work").string();
+            if (mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0)
+                return false;
+            std::ofstream(merged / "new") << "written through the overlay"; // in the upper layer
+            fs::create_directories(merged / "x");
+            fs::create_directories(merged / "y");
+            std::ofstream(merged / "x/twin") << "1";
+            std::ofstream(merged / "y/twin") << "2";
+            return true;
+        },
+        [&] {
+            bool bOk = Refused(lower, merged) && Refused(merged, lower) && Refused(upper, merged) && Refused(merged, upper);
+            // A file of the lower layer: its view is not its copy, and through the overlay it is
+            // refused at once, nothing copied up.
+            bOk &= DeleteLine(lower, merged, "c:\\old", "d:\\old") == CDeleteResult::LastCopy;
+            bOk &= DeleteLine(lower, merged, "d:\\old", "c:\\old") == CDeleteResult::LowerLayer;
+            bOk &= fs::exists(lower / "old") && !fs::exists(upper / "old");
+            // A file of the upper layer, either way.
+            bOk &= DeleteLine(upper, merged, "c:\\new", "d:\\new") == CDeleteResult::LastCopy;
+            bOk &= DeleteLine(upper, merged, "d:\\new", "c:\\new") == CDeleteResult::LastCopy;
+            bOk &= fs::exists(upper / "new");
+            // A real duplicate through the overlay goes.
+            bOk &= DeleteLine(merged, upper, "c:\\x\\twin", "c:\\y\\twin") == CDeleteResult::Deleted;
+            return bOk && !fs::exists(merged / "x/twin") && fs::exists(merged / "y/twin") && NoPrivateNameLeft(upper);
+        });
+    Expect(result, "an overlay");
+}
+
+TEST(Views, AFuseMirror)
+{
+    CTempTree tree;
+    tree.File("data/only", "the only copy");
+    tree.File("data/x/twin", "1");
+    tree.File("data/y/twin", "2");
+    tree.Dir("mirror");
+    const fs::path data = tree.Path("data"), mirror = tree.Path("mirror");
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] { return Shell("bindfs " + data.string() + " " + mirror.string()); },
+        [&] {
+            bool bOk = Refused(data, mirror) && Refused(mirror, data);
+            bOk &= DeleteLine(data, mirror, "c:\\only", "d:\\only") == CDeleteResult::LastCopy;
+            bOk &= DeleteLine(data, mirror, "d:\\only", "c:\\only") == CDeleteResult::LastCopy;
+            // On the FUSE drive a real duplicate goes, though it has no rename that refuses to
+            // replace.
+            bOk &= DeleteLine(mirror, data, "c:\\x\\twin", "c:\\y\\twin") == CDeleteResult::Deleted;
+            bOk &= fs::exists(data / "only") && !fs::exists(data / "x/twin") && fs::exists(data / "y/twin");
+            bOk &= NoPrivateNameLeft(data);
+            umount2(mirror.c_str(), MNT_DETACH); // the daemon ends with its mount
+            return bOk;
+        });
+    Expect(result, "a bindfs mirror");
+}
+
+TEST(Views, OneImageOnTwoLoopDevices)
+{
+    CTempTree tree;
+    tree.Dir("a");
+    tree.Dir("b");
+    const fs::path image = tree.Path("disk.img"), a = tree.Path("a"), b = tree.Path("b");
+    std::string devices;
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] {
+            // The file is on the disk before both mounts read it: each has caches of its own.
+            if (!Shell("truncate -s 32M " + image.string()) || !Shell("mkfs.ext4 -q " + image.string()) ||
+                !Shell("mount -o loop " + image.string() + " " + a.string()))
+                return false;
+            std::ofstream(a / "only") << "the only copy";
+            return Shell("umount -d " + a.string()) && Shell("mount -o loop " + image.string() + " " + a.string()) &&
+                   Shell("mount $(losetup -f --show " + image.string() + ") " + b.string());
+        },
+        [&] {
+            std::ifstream in("/proc/self/mountinfo");
+            const CDriveMap defaults = CDriveMap::FromMountInfo(std::string(std::istreambuf_iterator<char>(in), {}));
+            int nShown = 0;
+            for (char letter : defaults.Letters())
+                nShown += defaults.Root(letter)->View() == a.string() || defaults.Root(letter)->View() == b.string();
+            bool bOk = nShown == 1 && Refused(a, b) && Refused(b, a);
+            bOk &= DeleteLine(a, b, "c:\\only", "d:\\only") == CDeleteResult::LastCopy;
+            bOk &= DeleteLine(a, b, "d:\\only", "c:\\only") == CDeleteResult::LastCopy;
+            bOk &= fs::exists(a / "only");
+            // Loop devices belong to the whole machine: they go with their mounts.
+            Shell("umount -d " + a.string());
+            Shell("umount -d " + b.string());
+            return bOk;
+        });
+    Expect(result, "two loop devices");
+}

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -316,6 +317,70 @@ TEST_F(FindService, NamesExchangedDuringDeleteNeverCostTheOtherFile)
     EXPECT_EQ(nVictimsLost, 0);
     std::printf("exchange loop: %d rounds, the line's file deleted in %d, refused in %d, victim lost in %d\n", kRounds,
                 nDeleted, kRounds - nDeleted, nVictimsLost);
+}
+
+namespace {
+
+// Gives the file now under the private name another last-write time: the check there fails.
+void Touch(const fs::path& dir, const std::string& name)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+    utimensat(AT_FDCWD, (dir / name).c_str(), times, 0);
+}
+
+} // namespace
+
+TEST_F(FindService, SignalsWaitUntilTheFileIsGoneOrBack)
+{
+    // A real signal arrives while the file is under its private name: the process ends by it,
+    // but only once the file is unlinked (check passed) or back under its name (check failed).
+    struct Case {
+        int nSignal;
+        bool bCheckFails;
+    };
+    for (const Case& c : {Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGHUP, false}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(strsignal(c.nSignal) + std::string(c.bCheckFails ? ", check fails" : ""));
+        tree.File("line", "line");
+        tree.File("copies/line", "line");
+        const CFileExpectation expected = Found(files, "line", {CString("c:\\copies\\line")});
+        files.ReleaseDirectories(); // no reading thread is left for the child to lack
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            files.onMoved = [&](const std::string& hidden) {
+                if (c.bCheckFails)
+                    Touch(tree.Root(), hidden);
+                kill(getpid(), c.nSignal);
+            };
+            files.Delete(CString("c:\\line"), &expected);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.nSignal) << status;
+        EXPECT_EQ(fs::exists(tree.Path("line")), c.bCheckFails);
+        for (const auto& e : fs::directory_iterator(tree.Root()))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        fs::remove_all(tree.Path("line"));
+    }
+}
+
+TEST_F(FindService, AFileThatCannotGoBackSaysWhereItIs)
+{
+    // The check fails, and meanwhile another file took the name: that file stays, and the one
+    // moved keeps the private name, which Delete reports.
+    tree.File("line", "line");
+    tree.File("copies/line", "line");
+    const CFileExpectation expected = Found(files, "line", {CString("c:\\copies\\line")});
+    files.onMoved = [&](const std::string& hidden) {
+        Touch(tree.Root(), hidden);
+        std::ofstream(tree.Path("line")) << "newcomer";
+    };
+    const CDeleteOutcome outcome = files.Delete(CString("c:\\line"), &expected);
+    EXPECT_EQ(outcome.result, CDeleteResult::LeftAs);
+    ASSERT_EQ(outcome.strLeftAs.View().rfind("c:\\.twinlist-delete-", 0), 0u) << outcome.strLeftAs.View();
+    EXPECT_EQ(Contents(tree.Path("line")), "newcomer");
+    EXPECT_EQ(Contents(tree.Path(std::string(outcome.strLeftAs.View().substr(3)))), "line");
 }
 
 namespace {

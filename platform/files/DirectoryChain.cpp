@@ -2,11 +2,13 @@
 
 #include "DosTime.h"
 #include "Fd.h"
+#include "MountTable.h"
 #include "Identity.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -17,6 +19,8 @@
 #include <thread>
 
 namespace {
+
+constexpr long kFuseMagic = 0x65735546;
 
 // Out of descriptors even when keeping few: how often, and how far apart, to try again while
 // the other chains give theirs back.
@@ -89,6 +93,10 @@ int CDirectoryChain::OpenFrom(const CDirectory& dir)
         m_root = dir.root;
         m_nDev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
         m_nMount = (stx.stx_mask & STATX_MNT_ID) ? stx.stx_mnt_id : 0;
+        m_sameTree.clear();
+        m_mounts.clear();
+        struct statfs sfs;
+        m_bMadeUpInodes = fstatfs(m_rootFd, &sfs) == 0 && sfs.f_type == kFuseMagic;
     }
     // Keep what leads towards the directory; open the rest from the deepest link kept.
     std::size_t nCommon = 0;
@@ -118,6 +126,17 @@ int CDirectoryChain::OpenFrom(const CDirectory& dir)
         Push(dir.components[i], child);
     }
     return m_fds.empty() ? m_rootFd : m_fds.back();
+}
+
+bool CDirectoryChain::IsSameTree(std::uint64_t nMount)
+{
+    if (nMount == m_nMount)
+        return true;
+    if (const auto it = m_sameTree.find(nMount); it != m_sameTree.end())
+        return it->second;
+    if (m_mounts.empty())
+        m_mounts = ParseMountInfo(ReadMountInfo());
+    return m_sameTree[nMount] = ContinuesMount(m_mounts, m_nMount, nMount);
 }
 
 int CDirectoryChain::Open(const CDirectory& dir)
@@ -151,11 +170,22 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
         listing.bEnd = true;
         return;
     }
-    if (!listing.bOpened) {
-        listing.bOpened = true;
+    if (!listing.bOpened || m_bFresh) {
         struct statx self;
+        CFileIdentity here;
         if (statx(fd, "", AT_EMPTY_PATH, STATX_INO, &self) == 0)
-            listing.directory = {makedev(self.stx_dev_major, self.stx_dev_minor), self.stx_ino};
+            here = {makedev(self.stx_dev_major, self.stx_dev_minor), self.stx_ino};
+        if (!listing.bOpened) {
+            listing.bOpened = true;
+            // Where a file system makes inode numbers up (FUSE), two directories may share one:
+            // such a directory is not told by its number, and is always entered.
+            listing.directory = m_bMadeUpInodes ? CFileIdentity{} : here;
+        } else if (!m_bMadeUpInodes && !here.SameFile(listing.directory)) {
+            // Reopened by name for a later batch, it is another directory now (swapped during
+            // the walk): the directory that was entered has ended.
+            listing.bEnd = true;
+            return;
+        }
     }
     m_buffer.resize(64 * 1024);
     const ssize_t nRead = getdents64(fd, m_buffer.data(), m_buffer.size());
@@ -185,7 +215,7 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
             // its drive. Without mount ids, a device of its own or a mount root marks it.
             const bool bOtherMount =
                 m_nMount && (stx.stx_mask & STATX_MNT_ID)
-                    ? stx.stx_mnt_id != m_nMount
+                    ? !IsSameTree(stx.stx_mnt_id)
                     : ((stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT)) ||
                           makedev(stx.stx_dev_major, stx.stx_dev_minor) != m_nDev;
             if (!(attribMask & _A_SUBDIR) || bOtherMount)

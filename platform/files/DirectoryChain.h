@@ -3,12 +3,14 @@
 // of open directories.
 
 #include "FileSystem.h"
+#include "MountTable.h"
 #include "Types.h"
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Where a directory is: its drive's root and the components below it.
@@ -71,11 +73,18 @@ private:
     int Open(const CDirectory& dir);
     int OpenFrom(const CDirectory& dir);
     void Push(const std::string& name, int fd);
+    // Whether a subdirectory on mount nMount belongs to the drive's tree: on its root's mount,
+    // or on a mount that shows the same directories where it is mounted (a directory
+    // bind-mounted onto itself), which no drive would walk otherwise.
+    bool IsSameTree(std::uint64_t nMount);
 
     int m_rootFd = -1;
     std::string m_root;
     std::uint64_t m_nDev = 0;
     std::uint64_t m_nMount = 0; // the root's mount; 0 where the system gives no mount ids
+    bool m_bMadeUpInodes = false; // the drive's file system does not keep inode numbers unique
+    std::unordered_map<std::uint64_t, bool> m_sameTree; // other mounts met: part of the tree?
+    std::vector<CMount> m_mounts; // the mount table, read once another mount is met
     std::vector<std::string> m_path; // the components of the deepest directory opened
     std::deque<int> m_fds;           // descriptors of m_path's last m_fds.size() components
     std::atomic<bool>& m_bFrugal;    // out of descriptors: keep none but the last

@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -413,6 +416,20 @@ TEST(Shell, OpenShowsTheDialogColoursAndTellsWhatFailed)
     app.PostCommand(ID_FILE_OPEN);
     app.Pump();
     EXPECT_EQ(boxes, std::vector<std::string>{"Cannot open the file /nonexistent/list\\n.twl: No such file or directory."});
+
+    // A pipe that no program writes to: refused at once, never waited on.
+    const std::string fifo = testing::TempDir() + "twinlist-open-fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    boxes.clear();
+    CFileDialogResponderScope pickFifo([&](CString& rPath) {
+        rPath = CString(fifo);
+        return TRUE;
+    });
+    app.PostCommand(ID_FILE_OPEN);
+    app.Pump();
+    ::unlink(fifo.c_str());
+    EXPECT_EQ(boxes, std::vector<std::string>{"Cannot open the file " + fifo + ": it is not a regular file."});
 }
 
 TEST(Shell, AMainWindowThatCannotBeMadeEndsTheProgramWithStatusOne)

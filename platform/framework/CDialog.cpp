@@ -124,7 +124,9 @@ void CDialog::CreateControls(QWidget* pDialog, const CDialogResource* t)
             break;
         }
         case CControlKind::LText: {
-            auto* pLabel = new QLabel(text, pDialog);
+            auto* pLabel = new QLabel(pDialog);
+            pLabel->setTextFormat(Qt::PlainText);
+            pLabel->setText(text);
             pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             pControl = pLabel;
             break;

@@ -4,6 +4,10 @@
 #include "CView.h"
 #include "MessageBox.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,12 +34,19 @@ BOOL CDocument::OnNewDocument()
 
 BOOL CDocument::OnOpenDocument(const char* lpszPathName)
 {
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(lpszPathName, "rb"), &std::fclose);
+    // Opened without waiting: a pipe, a device or a socket would hold the window until some
+    // other program answered. Only a regular file is read.
+    const int fd = open(lpszPathName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st;
+    const int nError = fd < 0 ? errno : fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(nError == 0 ? fdopen(fd, "rb") : nullptr, &std::fclose);
     if (!file) {
+        if (fd >= 0)
+            close(fd);
         CString strPath = lpszPathName;
         AnsiEscapeControls(strPath);
-        AfxMessageBox(CString("Cannot open the file ") + strPath + ": " + std::strerror(errno) + ".",
-                      MB_OK | MB_ICONEXCLAMATION);
+        const char* why = nError == EINVAL ? "it is not a regular file" : std::strerror(nError ? nError : errno);
+        AfxMessageBox(CString("Cannot open the file ") + strPath + ": " + why + ".", MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     CArchive ar(CString(lpszPathName), CArchive::load);

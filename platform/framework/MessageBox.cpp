@@ -31,6 +31,7 @@ int AfxMessageBox(const CString& text, UINT nType)
     CWnd* pMainWnd = AfxGetMainWnd();
     QMessageBox box(pMainWnd ? pMainWnd->GetWidget(AfxPlatformKey()) : nullptr);
     box.setWindowTitle(QString::fromUtf8(pApp ? pApp->m_pszAppName.GetString() : ""));
+    box.setTextFormat(Qt::PlainText); // a file name is never markup
     box.setText(QString::fromUtf8(text.GetString(), text.GetLength()));
     switch (nType & 0xF0) {
     case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;

@@ -178,6 +178,7 @@ struct CDirectoryReader::CShared {
                 CListing batch;
                 batch.offset = pItem->listing.offset;
                 batch.bOpened = pItem->listing.bOpened;
+                batch.directory = pItem->listing.directory; // what a reopened descriptor must still be
                 lock.unlock();
                 bool bOutOfMemory = false;
                 try {

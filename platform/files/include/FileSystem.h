@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Attribute bits of a find record.
@@ -62,7 +63,8 @@ enum class CDeleteResult {
 };
 
 struct CDeleteOutcome {
-    CDeleteResult result = CDeleteResult::Refused;
+    CDeleteOutcome(CDeleteResult r, CString left = {}) : result(r), strLeftAs(std::move(left)) {}
+    CDeleteResult result;
     CString strLeftAs; // with LeftAs: the path (X:\dir\name) the file has now
 };
 

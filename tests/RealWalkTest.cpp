@@ -1,6 +1,7 @@
 // The walk on real trees that change and real mounts: every directory is read from the directory
 // that was entered, and every directory is walked by some drive.
 
+#include "DirectoryChain.h"
 #include "DriveMap.h"
 #include "EnteredDirectories.h"
 #include "MountNamespace.h"
@@ -108,6 +109,32 @@ TEST(RealWalk, DirectoriesSwappedWhileReadAreListedOnce)
                 nTwice, nMixed);
     EXPECT_EQ(nTwice, 0);
     EXPECT_EQ(nMixed, 0);
+}
+
+TEST(RealWalk, ABatchReadAfterASwapEndsTheListing)
+{
+    // The exact moment the loop above aims at: a large directory's first batch is read, the chain
+    // reads another directory (its descriptor is given up), the directory is exchanged with
+    // another, and the next batch is read by name.
+    CTempTree tree;
+    for (const char* dir : {"a", "b"})
+        for (int i = 0; i < 5000; ++i)
+            tree.File(std::string(dir) + "/" + dir + std::to_string(i));
+    tree.File("c/other");
+    std::atomic<bool> bFrugal{false};
+    CDirectoryChain chain(bFrugal);
+    const std::string root = tree.Root().string();
+    CListing a;
+    chain.ReadBatch(CDirectory{root, {"a"}}, 0, a);
+    ASSERT_FALSE(a.bEnd);
+    const std::size_t nFirst = a.entries.size();
+    ASSERT_LT(nFirst, 5000u);
+    CListing other;
+    chain.ReadBatch(CDirectory{root, {"c"}}, 0, other);
+    ASSERT_EQ(renameat2(AT_FDCWD, tree.Path("a").c_str(), AT_FDCWD, tree.Path("b").c_str(), RENAME_EXCHANGE), 0);
+    chain.ReadBatch(CDirectory{root, {"a"}}, 0, a);
+    EXPECT_TRUE(a.bEnd);
+    EXPECT_EQ(a.entries.size(), nFirst); // nothing of the other directory
 }
 
 TEST(RealWalk, ADirectoryMountedOntoItselfIsWalked)

@@ -1,5 +1,7 @@
 #include "DrivesDlg.h"
 
+#include "Ansi.h"
+
 #include <memory>
 
 CDrivesDlg::CDrivesDlg() : CDialog(IDD_DRIVES) {}
@@ -27,6 +29,7 @@ BOOL CDrivesDlg::OnInitDialog()
             m_listDrives.GetText(r, strLabel);
             if (strLabel.GetLength() > 8)
                 strLabel = strLabel.SpanExcluding(".") + strLabel.Right(strLabel.GetLength() - 9);
+            AnsiEscapeControls(strLabel); // a label is a name too: one line, read as it is
             m_listDrives.DeleteString(r);
             m_listDrives.DeleteString(i);
             m_listDrives.InsertString(i, strEntry + "  " + strLabel);

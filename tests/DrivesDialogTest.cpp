@@ -64,13 +64,15 @@ TEST_F(DrivesDialog, LabelsAsTheListShowsThem)
     mem.AddDirectory("f:\\");
     mem.SetVolumeLabel('f', "UNREADAB");
     mem.SetUnreadable("f:\\");
+    mem.AddDirectory("g:\\");
+    mem.SetVolumeLabel('g', "OLD\n[-z-] BACKUP"); // udev's \x0a: never a drive of its own
     std::vector<std::string> entries;
     Run([&](CDrivesDlg& d) {
         entries = Entries(d);
         Press(d, IDCANCEL);
     });
     EXPECT_EQ(entries, (std::vector<std::string>{"[-a-]", "[-c-]  DATA", "[-d-]  VOLUMELABEL",
-                                                 "[-e-]  A_MUCH_LONGER_LABEL", "[-f-]"}));
+                                                 "[-e-]  A_MUCH_LONGER_LABEL", "[-f-]", "[-g-]  OLD‹0A›[-z-] BACKUP"}));
     EXPECT_EQ(AfxLabelIn83Form("VOLUMELABEL"), "VOLUMELA.BEL");
     EXPECT_EQ(AfxLabelIn83Form("DATA"), "DATA");
 }

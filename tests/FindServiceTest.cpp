@@ -73,7 +73,9 @@ TEST_F(FindService, ReturnsFilesAndDirectoriesOnly)
     tree.Dir("st*ar");
     tree.File("what?");
 
-    const std::map<std::string, int> expected = {{"a.txt", 0x20}, {"Sub", 0x10}, {"ro.txt", 0x21}};
+    // A '\\', '*' or '?' of a name is written as drive paths can hold it.
+    const std::map<std::string, int> expected = {{"a.txt", 0x20}, {"Sub", 0x10}, {"ro.txt", 0x21},
+                                                  {"back/5Cslash", 0x20}, {"st/2Aar", 0x10}, {"what/3F", 0x20}};
     EXPECT_EQ(List("c:\\*.*"), expected);
 }
 

@@ -87,16 +87,38 @@ TEST_F(HostileTree, NamesOfEveryKind)
         tree.File("one/" + n);
         tree.File("two/" + n);
     }
-    for (const char* skipped : {"back\\slash", "star*", "what?"}) {
-        tree.File(std::string("one/") + skipped);
-        tree.File(std::string("two/") + skipped);
-    }
+    // Names with the characters drive paths use themselves, in directories named so too.
+    for (const char* dir : {"one/Why?", "two/st*ar\\dir"})
+        for (const char* n : {"back\\slash", "star*", "what?"})
+            tree.File(std::string(dir) + "/" + n, dir);
     Search();
-    EXPECT_EQ(app.Pane0(), "10 found out of 5 scanned");
+    EXPECT_EQ(app.Pane0(), "16 found out of 8 scanned");
     std::vector<std::string> found = CAppFixture::Names(app.Doc()->m_catalogue);
     std::vector<std::string> expected(std::begin(names), std::end(names));
+    for (const char* n : {"back/5Cslash", "star/2A", "what/3F"})
+        expected.push_back(n); // as drive paths write them: one drive path for each host path
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(found, expected); // exactly as the file system gave them
+    EXPECT_EQ(found, expected);
+
+    // Such a file is deleted like any other, by its exact host path.
+    for (POSITION pos = app.Doc()->m_duplicates.GetHeadPosition(); pos;) {
+        CFileEntry* e = app.Doc()->m_duplicates.GetNext(pos);
+        if (e->m_strName == "what/3F" && e->m_strDir == "c:\\one\\Why/3F\\") {
+            e->m_bMark = 0xFF;
+            app.Doc()->m_nMarked = 1;
+        }
+    }
+    std::vector<std::string> questions;
+    CMessageBoxResponderScope yes([&](const CString& text, UINT) {
+        questions.emplace_back(text.View());
+        return IDYES;
+    });
+    app.PostCommand(ID_FILE_DELETEFILES);
+    app.Pump();
+    EXPECT_EQ(questions, std::vector<std::string>{"Delete File:\nc:\\one\\Why?\\what?"});
+    EXPECT_FALSE(fs::exists(tree.Path("one/Why?/what?")));
+    EXPECT_TRUE(fs::exists(tree.Path("two/st*ar\\dir/what?")));
+    EXPECT_TRUE(fs::exists(tree.Path("one/Why?/star*")));
 }
 
 TEST_F(HostileTree, HardLinksAreTwoFilesAndDeletingOneKeepsTheOther)

@@ -96,11 +96,18 @@ TEST(OneFileOneLine, ControlCharactersInNamesShowAsEscapes)
         std::string exact;  // in the question: the exact bytes, escaped
     };
     const std::vector<Case> cases = {
-        {"newline", "a\nc:", "A\\nC:", "a\\nc:", "a\\nc:"},
-        {"escape sequence", "b\x1b[31m", "B\\x1B[31M", "b\\x1B[31m", "b\\x1B[31m"},
-        {"tab, return and delete", "T\t\r\x7f", "T\\t\\r\\x7F", "t\\t\\r\\x7F", "T\\t\\r\\x7F"},
-        {"right-to-left override", "x\xe2\x80\xaetxt.exe", "X\\u202ETXT.EXE", "x\\u202Etxt.exe", "x\\u202Etxt.exe"},
-        {"isolates", "\xe2\x81\xa6y\xe2\x81\xa9", "\\u2066Y\\u2069", "\\u2066y\\u2069", "\\u2066y\\u2069"},
+        {"newline", "a\nc:", "A‹0A›C:", "a‹0A›c:", "a‹0A›c:"},
+        {"escape sequence", "b\x1b[31m", "B‹1B›[31M", "b‹1B›[31m", "b‹1B›[31m"},
+        {"tab, return and delete", "T\t\r\x7f", "T‹09›‹0D›‹7F›", "t‹09›‹0D›‹7F›", "T‹09›‹0D›‹7F›"},
+        {"a C1 control", "c\xc2\x85", "C‹85›", "c‹85›", "c‹85›"},
+        {"right-to-left override", "x\xe2\x80\xaetxt.exe", "X‹202E›TXT.EXE", "x‹202E›txt.exe", "x‹202E›txt.exe"},
+        {"right-to-left mark", "(1\xe2\x80\x8f)", "(1‹200F›)", "(1‹200F›)", "(1‹200F›)"},
+        {"isolates", "\xe2\x81\xa6y\xe2\x81\xa9", "‹2066›Y‹2069›", "‹2066›y‹2069›", "‹2066›y‹2069›"},
+        {"line separator", "l\xe2\x80\xa8s", "L‹2028›S", "l‹2028›s", "l‹2028›s"},
+        {"zero width space", "z\xe2\x80\x8bw", "Z‹200B›W", "z‹200B›w", "z‹200B›w"},
+        {"no-break space", "n\xc2\xa0" "b", "N‹A0›B", "n‹A0›b", "n‹A0›b"},
+        {"bytes that are not UTF-8", "u\xff\xfe", "U‹xFF›‹xFE›", "u‹xFF›‹xFE›", "u‹xFF›‹xFE›"},
+        {"the escape's own lead", "‹0A›", "‹2039›0A›", "‹2039›0a›", "‹2039›0A›"},
         {"plain UTF-8 stays", "Caf\xc3\xa9", "CAF\xc3\x89", "caf\xc3\xa9", "Caf\xc3\xa9"},
     };
     for (const Case& c : cases) {

@@ -415,7 +415,7 @@ TEST(Shell, OpenShowsTheDialogColoursAndTellsWhatFailed)
     });
     app.PostCommand(ID_FILE_OPEN);
     app.Pump();
-    EXPECT_EQ(boxes, std::vector<std::string>{"Cannot open the file /nonexistent/list\\n.twl: No such file or directory."});
+    EXPECT_EQ(boxes, std::vector<std::string>{"Cannot open the file /nonexistent/list‹0A›.twl: No such file or directory."});
 
     // A pipe that no program writes to: refused at once, never waited on.
     const std::string fifo = testing::TempDir() + "twinlist-open-fifo";

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
 TEST(CString, OperationsTheProgramUses)
 {
     const CString s("[-c-]  DATA");
@@ -90,4 +97,95 @@ TEST(Ansi, CaseConversionKeepsWhatIsNotALetter)
         AnsiLower(low);
         EXPECT_EQ(low, c.lower) << c.in;
     }
+}
+
+namespace {
+
+std::string Shown(const std::string& bytes)
+{
+    CString s(bytes);
+    AnsiEscapeControls(s);
+    return std::string(s.View());
+}
+
+// Whether text is valid UTF-8 holding nothing that breaks a line, joins or reorders text, or
+// shows nothing: what an escape must never leave in place.
+bool Tame(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        const std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (len == 0 || i + len > text.size())
+            return false;
+        for (const char* bad : {"\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\x8b", "\xe2\x80\x8f", "\xe2\x80\xae",
+                                "\xe2\x81\xa6", "\xef\xbb\xbf", "\xc2\xa0"})
+            if (text.compare(i, len, bad) == 0)
+                return false;
+        i += len;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Ansi, EveryNameAndPathShowsAsATextOfItsOwn)
+{
+    // Random names built from the pieces that have made names look alike: escapes' own letters,
+    // the lead, line breaks, invisible and reordering characters, bytes that are not UTF-8, a
+    // drive path's '\', '*' and '?'. No two different names may show alike, and none may show a
+    // separator, a line break or a change of direction.
+    const char* const pieces[] = {"a", "A", "0A", "x", "F", "5C", "\n", "\r", "\x7f", "\xc2\x85", "\xe2\x80\xb9",
+                                  "\xe2\x80\xba", "\xe2\x80\xa8", "\xe2\x80\x8b", "\xe2\x80\x8f", "\xe2\x80\xae",
+                                  "\xc2\xa0", "\xff", "\xe2\x80", "\xc3\xa9", " ", "/5C", "/3F", "/2A", "n"};
+    std::mt19937 random(20261217);
+    std::unordered_map<std::string, std::string> nameOf; // shown text -> name
+    constexpr int kNames = 300000;
+    int nCollisions = 0;
+    int nUntamed = 0;
+    for (int i = 0; i < kNames; ++i) {
+        std::string name;
+        for (int n = static_cast<int>(random() % 7); n > 0; --n)
+            name += pieces[random() % std::size(pieces)];
+        const std::string shown = Shown(name);
+        const auto [it, bNew] = nameOf.emplace(shown, name);
+        nCollisions += !bNew && it->second != name;
+        nUntamed += !Tame(shown) || shown.find('\\') != std::string::npos;
+    }
+    std::printf("escapes: %d names tried, %zu distinct shown texts\n", kNames, nameOf.size());
+    EXPECT_EQ(nCollisions, 0);
+    EXPECT_EQ(nUntamed, 0);
+
+    // A path shows exactly its own separators: each component's text stands between them.
+    for (int i = 0; i < 20000; ++i) {
+        std::string path = "c:";
+        std::size_t nParts = 1 + random() % 4;
+        for (std::size_t p = 0; p < nParts; ++p) {
+            path += '\\';
+            for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n)
+                path += pieces[random() % std::size(pieces)];
+        }
+        const std::string shown = Shown(path);
+        ASSERT_EQ(static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\\')), nParts) << shown;
+    }
+}
+
+TEST(Ansi, EscapesAsShown)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"bad\nname", "bad‹0A›name"},       // not the directory "bad" holding "nname"
+        {"bad\\nname", "bad\\nname"},       // that one, as a path
+        {"Why/3F", "Why?"},                 // a drive path's '?', '*' and '\'
+        {"st/2Aar", "st*ar"},
+        {"back/5Cslash", "back‹5C›slash"},
+        {"a\xe2\x80\xa8z", "a‹2028›z"},
+        {"\xe2\x80\x8f(1)", "‹200F›(1)"},
+        {"\xe2\x80\xb9", "‹2039›"},
+        {"ok \xc3\xa9\xe2\x80\xba", "ok \xc3\xa9\xe2\x80\xba"}, // an end without a lead stays
+        {"\xe2\x80", "‹xE2›‹x80›"},
+        {"plain", "plain"},
+    };
+    for (const auto& [name, shown] : cases)
+        EXPECT_EQ(Shown(name), shown) << name;
 }

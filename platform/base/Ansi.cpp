@@ -107,19 +107,52 @@ void AnsiLower(CString& s) { Convert<false>(s); }
 
 namespace {
 
-// The code point of a bidirectional control at p (three bytes of UTF-8), or 0.
-char32_t BidiControlAt(const unsigned char* p, std::size_t n)
+// The lead and end of an escape: "‹0A›" is a line feed, "‹200B›" a zero-width space, "‹xFF›" a
+// byte that is not UTF-8. A lead in a name is escaped itself, so every lead starts an escape.
+constexpr char32_t kLead = 0x2039;
+constexpr char32_t kEnd = 0x203A;
+
+// Whether a character shows as an escape: controls (C0, DEL, C1), line and paragraph separators,
+// format characters (zero-width and bidirectional controls, the soft hyphen, ...), spaces other
+// than the plain one, and what has no glyph of its own (unassigned, private use): each of them
+// shows nothing, or what another name shows, or changes how the text around it reads.
+bool IsEscaped(char32_t cp)
 {
-    if (n < 3 || p[0] != 0xE2)
-        return 0;
-    if (p[1] == 0x80 && p[2] >= 0xAA && p[2] <= 0xAE)
-        return 0x2000 + (p[2] - 0x80);
-    if (p[1] == 0x81 && p[2] >= 0xA6 && p[2] <= 0xA9)
-        return 0x2040 + (p[2] - 0x80);
-    return 0;
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == kLead)
+        return true;
+    if (cp < 0xA0)
+        return false;
+    switch (QChar::category(cp)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Separator_Space:
+        return true;
+    default:
+        return false;
+    }
 }
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+void AppendEscape(std::string& out, const char* format, unsigned value)
+{
+    char buffer[16];
+    EncodeUtf8(kLead, out);
+    std::snprintf(buffer, sizeof buffer, format, value);
+    out += buffer;
+    EncodeUtf8(kEnd, out);
+}
+
+int HexDigit(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<unsigned char>(c | 0x20);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
 
 } // namespace
 
@@ -128,28 +161,33 @@ void AnsiEscapeControls(CString& s)
     const auto* p = reinterpret_cast<const unsigned char*>(s.GetString());
     const auto n = static_cast<std::size_t>(s.GetLength());
     std::size_t i = 0;
-    while (i < n && !IsControl(p[i]) && !BidiControlAt(p + i, n - i))
+    while (i < n && p[i] >= 0x20 && p[i] < 0x7F && p[i] != '/')
         ++i;
     if (i == n)
-        return; // the common case: nothing to escape, nothing copied
+        return; // the common case: plain ASCII, nothing copied
     std::string out(s.GetString(), i);
-    char buffer[16];
-    for (; i < n; ++i) {
-        if (const char32_t cp = BidiControlAt(p + i, n - i)) {
-            std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(cp));
-            out += buffer;
-            i += 2;
-        } else if (p[i] == '\n') {
-            out += "\\n";
-        } else if (p[i] == '\r') {
-            out += "\\r";
-        } else if (p[i] == '\t') {
-            out += "\\t";
-        } else if (IsControl(p[i])) {
-            std::snprintf(buffer, sizeof buffer, "\\x%02X", p[i]);
-            out += buffer;
+    while (i < n) {
+        // A drive path's "/XX" is a byte of the host name that drive paths use themselves.
+        if (p[i] == '/' && i + 2 < n && HexDigit(p[i + 1]) >= 0 && HexDigit(p[i + 2]) >= 0) {
+            const auto byte = static_cast<unsigned char>(HexDigit(p[i + 1]) * 16 + HexDigit(p[i + 2]));
+            if (byte == '*' || byte == '?')
+                out += static_cast<char>(byte);
+            else
+                AppendEscape(out, "%02X", byte); // a backslash must not read as a separator
+            i += 3;
+            continue;
+        }
+        char32_t cp = p[i];
+        const int len = p[i] < 0x80 ? 1 : DecodeUtf8(p + i, n - i, cp);
+        if (len == 0) {
+            AppendEscape(out, "x%02X", p[i]);
+            ++i;
+        } else if (IsEscaped(cp)) {
+            AppendEscape(out, "%02X", static_cast<unsigned>(cp));
+            i += static_cast<std::size_t>(len);
         } else {
-            out += static_cast<char>(p[i]);
+            out.append(reinterpret_cast<const char*>(p + i), static_cast<std::size_t>(len));
+            i += static_cast<std::size_t>(len);
         }
     }
     s = CString(std::string_view(out));

@@ -1,6 +1,7 @@
 #include "DirectoryChain.h"
 
 #include "DosTime.h"
+#include "DrivePath.h"
 #include "Fd.h"
 #include "MountTable.h"
 #include "Identity.h"
@@ -27,12 +28,8 @@ constexpr long kFuseMagic = 0x65735546;
 constexpr int kShortTries = 100;
 constexpr auto kShortPause = std::chrono::milliseconds(1);
 
-bool Unrepresentable(const char* name)
-{
-    // Hidden names, and names the drive namespace cannot write (a prefix cut at the first '*'
-    // would name another directory).
-    return name[0] == '.' || std::strpbrk(name, "\\*?") != nullptr;
-}
+// A name the drive paths write as it is: none of '\\', '*' and '?' (the common case, no copy).
+bool PlainName(const char* name) { return std::strpbrk(name, "\\*?") == nullptr; }
 
 bool OutOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
 
@@ -199,8 +196,8 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
         const auto* d = reinterpret_cast<const dirent64*>(m_buffer.data() + off);
         off += d->d_reclen;
         listing.offset = d->d_off;
-        if (Unrepresentable(d->d_name))
-            continue;
+        if (d->d_name[0] == '.')
+            continue; // hidden
         if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR)
             continue; // links, devices, pipes and sockets: no stat needed to skip them
         struct statx stx;
@@ -227,7 +224,8 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
         if (!(stx.stx_mode & S_IWUSR))
             bAttrib |= _A_RDONLY;
         const CDosDateTime dt = times.Convert(static_cast<std::time_t>(stx.stx_mtime.tv_sec));
-        listing.entries.push_back(CEntry{CString(d->d_name), stx.stx_size, IdentityOf(stx), dt.wTime, dt.wDate, bAttrib});
+        listing.entries.push_back(CEntry{PlainName(d->d_name) ? CString(d->d_name) : CString(DriveName(d->d_name)),
+                                         stx.stx_size, IdentityOf(stx), dt.wTime, dt.wDate, bAttrib});
     }
     m_nLastFd = fd;
     m_nLastOffset = listing.offset;

@@ -2,6 +2,35 @@
 
 namespace {
 
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The host name a drive path's component writes; none when a '/' does not start an escape.
+std::optional<std::string> HostName(std::string_view part)
+{
+    std::string name;
+    name.reserve(part.size());
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (part[i] != '/') {
+            name += part[i];
+            continue;
+        }
+        if (i + 2 >= part.size() || HexValue(part[i + 1]) < 0 || HexValue(part[i + 2]) < 0)
+            return std::nullopt;
+        name += static_cast<char>(HexValue(part[i + 1]) * 16 + HexValue(part[i + 2]));
+        i += 2;
+    }
+    return name;
+}
+
 std::optional<CDrivePath> Parse(const CString& text, bool bPattern)
 {
     const std::string_view s = text.View();
@@ -20,9 +49,11 @@ std::optional<CDrivePath> Parse(const CString& text, bool bPattern)
         const auto sep = rest.find('\\');
         const std::string_view part = rest.substr(0, sep);
         // Empty, "." and ".." components would name another directory than the one meant.
-        if (part.empty() || part == "." || part == "..")
+        const auto name = HostName(part);
+        if (!name || name->empty() || *name == "." || *name == ".." || name->find('/') != std::string::npos ||
+            name->find('\0') != std::string::npos)
             return std::nullopt;
-        result.components.emplace_back(part);
+        result.components.push_back(*name);
         rest = sep == std::string_view::npos ? std::string_view() : rest.substr(sep + 1);
     }
     if (!bPattern && result.components.empty())
@@ -34,3 +65,20 @@ std::optional<CDrivePath> Parse(const CString& text, bool bPattern)
 
 std::optional<CDrivePath> ParseDrivePattern(const CString& pattern) { return Parse(pattern, true); }
 std::optional<CDrivePath> ParseDrivePath(const CString& path) { return Parse(path, false); }
+
+std::string DriveName(std::string_view hostName)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(hostName.size());
+    for (const char c : hostName) {
+        if (c == '\\' || c == '*' || c == '?') {
+            out += '/';
+            out += digits[static_cast<unsigned char>(c) >> 4];
+            out += digits[static_cast<unsigned char>(c) & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct CDrivePath {
@@ -15,3 +16,8 @@ struct CDrivePath {
 // For a pattern (x:\dir\*.*) the final component is dropped: only a final "*.*" is supported.
 std::optional<CDrivePath> ParseDrivePattern(const CString& pattern);
 std::optional<CDrivePath> ParseDrivePath(const CString& path);
+
+// A host name as drive paths write it: '\\', '*' and '?', which drive paths use themselves, become
+// '/' and two hexadecimal digits ("Why?" is "Why/3F"). No host name holds a '/', so every drive
+// path names exactly one host path, and the parsers above turn it back.
+std::string DriveName(std::string_view hostName);

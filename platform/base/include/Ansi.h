@@ -11,8 +11,11 @@ int lstrcmp(const CString& a, const CString& b);
 void AnsiUpper(CString& s);
 void AnsiLower(CString& s);
 
-// Makes a name safe to show, in place: control bytes (below 0x20, and 0x7F) become \n, \r, \t or
-// \xHH, and the bidirectional controls U+202A..U+202E and U+2066..U+2069 become \uHHHH, so that no
-// name reads as two lines or as another path, or reorders what follows it. File-system calls
-// keep the exact bytes.
+// Makes a name or path safe to show, in place, one text for each string of bytes: controls,
+// line and paragraph separators, format characters (zero-width and bidirectional controls),
+// spaces other than the plain one and characters without a glyph become escapes of their code
+// point between "‹" and "›" ("‹0A›", "‹200B›"), bytes that are not UTF-8 become "‹xFF›", and a "‹"
+// of the name becomes "‹2039›", so that no name reads as two lines, as another name or path, or
+// reorders what follows it. A drive path's "/XX" (a '\\', '*' or '?' of the host name) shows as
+// "‹5C›", "*" or "?". File-system calls keep the exact bytes.
 void AnsiEscapeControls(CString& s);

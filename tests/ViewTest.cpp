@@ -1,11 +1,15 @@
 // The duplicate list view: what a paint draws, scrolling by keys, highlighting by clicks.
 
+#include "Ansi.h"
 #include "AppFixture.h"
 #include "CDC.h"
 #include "PaintRecorder.h"
 #include "PlatformAccess.h"
 
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -279,6 +283,56 @@ TEST_F(View, NoTextOfALineHidesAnother)
         EXPECT_TRUE(s.ends_with("XX") || s.ends_with("XY") || s.ends_with(".PDF")) << s;
     }
     EXPECT_NE(std::find(shownNames.begin(), shownNames.end(), "IMG_20231224_153013.JPG"), shownNames.end());
+}
+
+TEST_F(View, ACutNameKeepsWhereItDiffersFromItsNeighbours)
+{
+    // Each pair is two groups (two lines each) whose names are too long for the column and differ
+    // in one place only: the cut keeps that place, so the two groups never read alike.
+    struct Pair {
+        const char* what;
+        std::string first;
+        std::string second;
+    };
+    const std::string same(200, 'x');
+    const std::vector<Pair> pairs = {
+        {"in the middle", "Holiday photos 2023 - Part 1 of 3 - selected for the family album.zip",
+         "Holiday photos 2023 - Part 2 of 3 - selected for the family album.zip"},
+        {"near the end", "A report that goes on and on about the quarterly figures, version 1.pdf",
+         "A report that goes on and on about the quarterly figures, version 2.pdf"},
+        {"after two hundred equal characters", same + "1" + same + ".txt", same + "2" + same + ".txt"},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.what);
+        app.Doc()->m_duplicates.DeleteAll();
+        for (const std::string* name : {&p.first, &p.first, &p.second, &p.second})
+            app.Doc()->AddDuplicate(std::make_unique<CFileEntry>(CString(name->c_str()), 0, 0, 1, CString("c:\\d\\"), 0));
+        const auto texts = Paint();
+        ASSERT_EQ(texts.size(), 16u);
+        const std::string a = texts[0].text.GetString(), b = texts[8].text.GetString();
+        EXPECT_EQ(texts[4].text, texts[0].text); // one group reads as one name
+        EXPECT_NE(a, b);
+        for (const std::string& shown : {a, b}) {
+            EXPECT_NE(shown.find("\xe2\x80\xa6"), std::string::npos) << shown; // cut...
+            EXPECT_TRUE(shown.starts_with(p.first.substr(0, 1) == "x" ? "X" : p.first.substr(0, 1))) << shown;
+            EXPECT_TRUE(shown.ends_with(".ZIP") || shown.ends_with(".PDF") || shown.ends_with(".TXT")) << shown;
+        }
+        EXPECT_LE(texts[0].cx, 40 * app.View()->m_tm.tmAveCharWidth);
+        // Resting the pointer on a cut name shows it whole.
+        const int y = LineHeight() * 2 + 1;
+        CString whole(p.second);
+        AnsiUpper(whole);
+        EXPECT_EQ(app.View()->GetToolTipText(CPoint{5, y}), whole);
+        QWidget* pCanvas = app.View()->GetWidget(AfxPlatformKey());
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, y), pCanvas->mapToGlobal(QPoint(5, y)));
+        QCoreApplication::sendEvent(pCanvas, &help);
+        EXPECT_EQ(QToolTip::text().toStdString(), std::string(whole.View()));
+    }
+    // A name that fits is never cut.
+    app.Doc()->m_duplicates.DeleteAll();
+    app.Doc()->AddDuplicate(std::make_unique<CFileEntry>(CString("short.txt"), 0, 0, 1, CString("c:\\d\\"), 0));
+    EXPECT_EQ(Paint()[0].text, "SHORT.TXT");
+    EXPECT_EQ(app.View()->GetToolTipText(CPoint{5, 1}), "");
 }
 
 TEST_F(View, ColumnsStayPutWhileScrollingAndWidenForWiderTexts)

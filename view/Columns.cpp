@@ -1,6 +1,7 @@
 #include "Columns.h"
 
 #include "LineTexts.h"
+#include "NameFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,7 @@ int CColumns::NameWidth(const CString& strName)
     double w = 0;
     for (const char ch : strName.View()) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c >= 0x7F)
+        if (c < 0x20 || c >= 0x7F || c == '/') // '/' starts a drive path's escape
             return m_pWidths->Width(ShownName(strName).View());
         w += m_shownAscii[c];
     }
@@ -71,4 +72,28 @@ CColumns::CLayout CColumns::Layout(const CDC& dc, const TEXTMETRIC& tm, const CF
     l.xSizeEnd = std::max(49 * nAve, l.xWritten + m_cxWritten + nGap + m_cxSize);
     l.xDir = std::max(50 * nAve, l.xSizeEnd + nAve);
     return l;
+}
+
+namespace {
+
+// The shown name of the nearest line from pos, stepping with step, whose name differs; empty where
+// there is none.
+template <class Step>
+CString NeighbourName(const CFileEntryList& list, POSITION pos, Step step)
+{
+    const CString& strName = list.GetAt(pos)->m_strName;
+    for ((list.*step)(pos); pos; (list.*step)(pos))
+        if (lstrcmp(list.GetAt(pos)->m_strName, strName) != 0)
+            return ShownName(list.GetAt(pos)->m_strName);
+    return {};
+}
+
+} // namespace
+
+CString CColumns::FittedName(const CFileEntryList& list, POSITION pos, const CString& shown, const CLayout& layout)
+{
+    if (m_pWidths->Width(shown.View()) <= layout.cxName)
+        return shown;
+    return FitName(shown, NeighbourName(list, pos, &CFileEntryList::GetPrev), NeighbourName(list, pos, &CFileEntryList::GetNext),
+                   layout.cxName, [this](std::string_view text) { return m_pWidths->Width(text); });
 }

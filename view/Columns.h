@@ -2,7 +2,8 @@
 // Where the texts of a line stand. Each column starts after the widest text of the column before
 // it over the whole list, and never left of its home (name at 0, last write at 20 average widths,
 // size ending at 49, directory at 50), so short names and small sizes stand where they always
-// did. The name column grows up to 40 average widths; a longer name is cut in its middle. The
+// did. The name column grows up to 40 average widths; a longer name is cut, keeping its beginning,
+// its extension and where it differs from the names beside it. The
 // widths grow as entries enter the list, so a paint measures nothing but the lines it draws and
 // the columns stay put while the list scrolls.
 
@@ -31,6 +32,10 @@ public:
     // The layout for the font of a paint's context; a font other than the one measured so far is
     // measured anew over the whole list, once.
     CLayout Layout(const CDC& dc, const TEXTMETRIC& tm, const CFileEntryList& list);
+
+    // The name of the line at pos as it fits the name column of a layout: cut where it is too
+    // wide, keeping where it differs from the different names before and after it.
+    CString FittedName(const CFileEntryList& list, POSITION pos, const CString& shown, const CLayout& layout);
 
     void OnDuplicateAdded(const CFileEntry& entry) override;
     void OnListsEmptied() override;

@@ -1,3 +1,4 @@
+#include "LineTexts.h"
 #include "TwinlistDoc.h"
 #include "TwinlistView.h"
 
@@ -42,4 +43,17 @@ void CTwinlistView::ToggleHighlight(int nIndex)
             --pDoc->m_nMarked;
     }
     Invalidate(TRUE);
+}
+
+CString CTwinlistView::GetToolTipText(CPoint point)
+{
+    CClientDC dc(this);
+    OnPrepareDC(&dc);
+    dc.DPtoLP(&point);
+    const CFileEntryList& list = GetDocument()->m_duplicates;
+    if (m_tm.tmHeight <= 0 || point.y < 0 || point.x >= m_layout.cxName || point.y / m_tm.tmHeight >= list.GetCount())
+        return {};
+    const POSITION pos = list.FindIndex(point.y / m_tm.tmHeight);
+    const CString strShown = ShownName(list.GetAt(pos)->m_strName);
+    return m_columns.FittedName(list, pos, strShown, m_layout) == strShown ? CString() : strShown;
 }

@@ -30,7 +30,7 @@ void CTwinlistView::OnDraw(CDC* pDC)
     const int nHeight = m_tm.tmHeight;
     if (nHeight <= 0)
         return; // no font to measure: nothing can be placed
-    const CColumns::CLayout layout = m_columns.Layout(*pDC, m_tm, pDoc->m_duplicates);
+    const CColumns::CLayout layout = m_layout = m_columns.Layout(*pDC, m_tm, pDoc->m_duplicates);
     pDoc->m_sizeDoc = CSize{0, nHeight * (pDoc->m_duplicates.GetCount() + 1)};
     SetScrollSizes(MM_TEXT, pDoc->m_sizeDoc, CSize{rcClient.right, rcClient.bottom}, CSize{0, nHeight});
 
@@ -42,13 +42,14 @@ void CTwinlistView::OnDraw(CDC* pDC)
     pDC->DPtoLP(&ptBottom);
 
     while (pos && nIndex * nHeight < ptBottom.y) {
+        const POSITION posEntry = pos;
         const CFileEntry* pEntry = pDoc->m_duplicates.GetNext(pos);
         const int y = nIndex * nHeight;
         if (pEntry->m_bMark)
             SwapColors(pDC);
 
         const CLineTexts t = MakeLineTexts(*pEntry);
-        pDC->TextOutClipped(0, y, t.strName, layout.cxName);
+        pDC->TextOutClipped(0, y, m_columns.FittedName(pDoc->m_duplicates, posEntry, t.strName, layout), layout.cxName);
         pDC->TextOut(layout.xWritten, y, t.strWritten);
         pDC->TextOut(layout.xSizeEnd - pDC->GetTextExtent(t.strSize).cx, y, t.strSize);
         pDC->TextOut(layout.xDir, y, t.strDir);

@@ -41,6 +41,8 @@ public:
     CString GetAccessibleItemName(int nItem) const override;
     BOOL IsAccessibleItemSelected(int nItem) const override;
     void OnAccDoDefaultAction(int nItem);
+    // Over a name that its column cuts: the whole name.
+    CString GetToolTipText(CPoint point) override;
 
     // Walks the directory of strPattern (x:\dir\*.*) and everything below it; FALSE when the
     // search was cancelled inside it.
@@ -55,6 +57,7 @@ public:
     void OnUpdateDeleteFiles(CCmdUI* pCmdUI);
 
     TEXTMETRIC m_tm; // the font's metrics, measured by each paint of a non-empty list
+    CColumns::CLayout m_layout{}; // where the last paint put the columns
 
     DECLARE_MESSAGE_MAP()
 

@@ -3,6 +3,8 @@
 #include "CWnd.h"
 #include "Resources.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -74,6 +76,21 @@ CQtCanvas::CQtCanvas(CWnd* pWnd, QWidget* pParent) : QWidget(pParent), m_pWnd(pW
     // The window background a list is drawn on.
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
+}
+
+bool CQtCanvas::event(QEvent* e)
+{
+    if (e->type() != QEvent::ToolTip)
+        return QWidget::event(e);
+    const auto* pHelp = static_cast<QHelpEvent*>(e);
+    const CString text = m_pWnd->GetToolTipText(CPoint{pHelp->pos().x(), pHelp->pos().y()});
+    if (text.IsEmpty()) {
+        QToolTip::hideText();
+        e->ignore();
+    } else {
+        QToolTip::showText(pHelp->globalPos(), QString::fromUtf8(text.GetString(), text.GetLength()), this);
+    }
+    return true;
 }
 
 void CQtCanvas::paintEvent(QPaintEvent*) { m_pWnd->OnPaint(); }

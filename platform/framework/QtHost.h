@@ -25,6 +25,7 @@ public:
     CWnd* GetWnd() const { return m_pWnd; }
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

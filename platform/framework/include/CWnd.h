@@ -58,6 +58,10 @@ public:
     virtual CString GetAccessibleItemName(int /*nItem*/) const { return {}; }
     virtual BOOL IsAccessibleItemSelected(int /*nItem*/) const { return FALSE; }
 
+    // The text shown while the pointer rests at point (client coordinates): what a drawn item
+    // there does not show whole. Empty: none.
+    virtual CString GetToolTipText(CPoint /*point*/) { return {}; }
+
     // Takes over the control nID of a dialog (DDX_Control does).
     BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
 

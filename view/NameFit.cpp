@@ -1,0 +1,128 @@
+#include "NameFit.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kEllipsis = "\xe2\x80\xa6";
+constexpr std::string_view kLead = "\xe2\x80\xb9"; // an escape's first and last characters
+constexpr std::string_view kEnd = "\xe2\x80\xba";
+constexpr int kContext = 3; // characters kept on each side of a difference, at the least
+
+// Where each unit (a character, or a whole escape) of a text starts; the last entry is its end.
+std::vector<std::size_t> Units(std::string_view s)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < s.size();) {
+        starts.push_back(i);
+        if (s.substr(i, kLead.size()) == kLead) {
+            const std::size_t end = s.find(kEnd, i + kLead.size());
+            if (end != std::string_view::npos) {
+                i = end + kEnd.size();
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        i = std::min(s.size(), i + len);
+    }
+    starts.push_back(s.size());
+    return starts;
+}
+
+// The unit where s first differs from other, or none (-1) when other is empty or the same.
+int FirstDifference(std::string_view s, std::string_view other, const std::vector<std::size_t>& units)
+{
+    if (other.empty() || other == s)
+        return -1;
+    const std::size_t n = std::min(s.size(), other.size());
+    std::size_t i = 0;
+    while (i < n && s[i] == other[i])
+        ++i;
+    const auto it = std::upper_bound(units.begin(), units.end(), i);
+    const int nUnit = static_cast<int>(it - units.begin()) - 1;
+    return std::min(nUnit, static_cast<int>(units.size()) - 2);
+}
+
+class CComposer {
+public:
+    CComposer(std::string_view s, std::vector<std::size_t> units)
+        : m_s(s), m_units(std::move(units)), m_keep(m_units.size() - 1, false)
+    {
+    }
+    int Count() const { return static_cast<int>(m_keep.size()); }
+    void Keep(int nFrom, int nTo) // [nFrom, nTo), clipped
+    {
+        for (int i = std::max(0, nFrom); i < std::min(nTo, Count()); ++i)
+            m_keep[static_cast<std::size_t>(i)] = true;
+    }
+    bool Kept(int i) const { return i >= 0 && i < Count() && m_keep[static_cast<std::size_t>(i)]; }
+    std::string Text() const
+    {
+        std::string out;
+        for (int i = 0; i < Count(); ++i) {
+            if (Kept(i))
+                out.append(m_s.substr(m_units[static_cast<std::size_t>(i)], m_units[static_cast<std::size_t>(i) + 1] - m_units[static_cast<std::size_t>(i)]));
+            else if (i == 0 || Kept(i - 1))
+                out += kEllipsis;
+        }
+        return out;
+    }
+
+private:
+    std::string_view m_s;
+    std::vector<std::size_t> m_units;
+    std::vector<bool> m_keep;
+};
+
+} // namespace
+
+CString FitName(const CString& shown, const CString& prev, const CString& next, int cx,
+                const std::function<int(std::string_view)>& width)
+{
+    const std::string_view s = shown.View();
+    if (width(s) <= cx)
+        return shown;
+    std::vector<std::size_t> units = Units(s);
+    const int nDiffPrev = FirstDifference(s, prev.View(), units);
+    const int nDiffNext = FirstDifference(s, next.View(), units);
+    CComposer c(s, units);
+    const int n = c.Count();
+    // The extension: from the last dot, where it is short; else the last few characters.
+    int nExt = n - kContext;
+    for (int i = n - 1; i >= std::max(0, n - 12); --i)
+        if (s[units[static_cast<std::size_t>(i)]] == '.') {
+            nExt = i;
+            break;
+        }
+    c.Keep(0, 1);
+    c.Keep(nExt, n);
+    for (const int d : {nDiffPrev, nDiffNext})
+        if (d >= 0)
+            c.Keep(d - kContext, d + kContext + 1);
+    // Then as much more as fits: the beginning first, then around each difference.
+    const auto grow = [&](int nUnit) {
+        if (nUnit < 0 || nUnit >= n || c.Kept(nUnit))
+            return true;
+        CComposer tried = c;
+        tried.Keep(nUnit, nUnit + 1);
+        if (width(tried.Text()) > cx)
+            return false;
+        c = tried;
+        return true;
+    };
+    for (int i = 1; i < n && grow(i); ++i) {
+    }
+    for (int k = kContext + 1; k < n; ++k) {
+        bool bAny = false;
+        for (const int d : {nDiffPrev, nDiffNext})
+            if (d >= 0)
+                bAny |= grow(d - k) | grow(d + k);
+        if (!bAny)
+            break;
+    }
+    const std::string text = c.Text();
+    return CString(std::string_view(text));
+}

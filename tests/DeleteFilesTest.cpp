@@ -225,3 +225,42 @@ TEST(DeleteFilesDuringSearch, WorksOnTheListSoFarAndTheSearchGoesOn)
     EXPECT_EQ(mem.Remove("c:\\B\\dup"), false); // the newest of the pair so far went
     EXPECT_EQ(mem.Remove("c:\\A\\dup"), true);
 }
+
+TEST(DeleteFilesQuestion, ALongPathShowsWholeOnLinesOfItsOwn)
+{
+    CAppFixture app;
+    CMemoryFileSystem mem;
+    CFileSystemOverride use(mem);
+    std::string dir = "c:\\";
+    for (int i = 0; i < 40; ++i)
+        dir += "directory_" + std::to_string(i) + std::string(48, 'd') + "\\";
+    const std::string name = std::string(150, 'n') + ".txt"; // longer than a line
+    mem.AddFile(CString(dir + name));
+    mem.AddFile(CString("c:\\short\\" + name));
+    app.Search("c\n");
+    for (POSITION pos = app.Doc()->m_duplicates.GetHeadPosition(); pos;)
+        app.Doc()->m_duplicates.GetNext(pos)->m_bMark = 0xFF;
+    app.Doc()->m_nMarked = 2;
+    std::string question;
+    CMessageBoxResponderScope responder([&](const CString& text, UINT) {
+        if (text.View().find("directory_0") != std::string_view::npos)
+            question = text.View();
+        return IDNO;
+    });
+    app.PostCommand(ID_FILE_DELETEFILES);
+    app.Pump();
+    ASSERT_EQ(question.rfind("Delete File:\n", 0), 0u);
+    std::string joined;
+    std::size_t nLines = 0;
+    for (std::size_t start = 13; start <= question.size(); ++nLines) {
+        const std::size_t end = std::min(question.find('\n', start), question.size());
+        const std::string line = question.substr(start, end - start);
+        EXPECT_LE(line.size(), 64u) << line;
+        // Lines break after a separator, or inside the name where it is longer than a line.
+        EXPECT_TRUE(line.back() == '\\' || end == question.size() || line.size() == 64u) << line;
+        joined += line;
+        start = end + 1;
+    }
+    EXPECT_EQ(joined, dir + name); // nothing cut
+    EXPECT_GT(nLines, 40u);
+}

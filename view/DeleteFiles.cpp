@@ -4,6 +4,7 @@
 #include "MessageBox.h"
 #include "TwinlistDoc.h"
 #include "TwinlistView.h"
+#include "WrapPath.h"
 
 namespace {
 
@@ -38,11 +39,13 @@ std::vector<CString> OtherLines(const CFileEntryList& list, POSITION posEntry)
     return others;
 }
 
+// A path as the questions and messages show it: escaped, and on lines of its own where it is
+// long (broken after separators, never cut).
 CString Shown(const CString& strPath)
 {
     CString strShown = strPath;
     AnsiEscapeControls(strShown);
-    return strShown;
+    return WrapPath(strShown);
 }
 
 // Why a file was left alone, in words a person can act on.

@@ -28,6 +28,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -400,9 +403,15 @@ TEST(Shell, OpenShowsTheDialogColoursAndTellsWhatFailed)
         }
     });
     watch.start(10);
+    // Qt's dialog writes no settings file of its own.
+    const QString qtSettings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/QtProject.conf";
+    const QFileInfo before(qtSettings);
     app.PostCommand(ID_FILE_OPEN);
     app.Pump();
     EXPECT_EQ(ground, QColor(192, 192, 192));
+    const QFileInfo after(qtSettings);
+    EXPECT_EQ(after.exists(), before.exists());
+    EXPECT_EQ(after.lastModified(), before.lastModified());
 
     std::vector<std::string> boxes;
     CMessageBoxResponderScope answer([&](const CString& text, UINT) {

@@ -5,6 +5,7 @@
 #include "PlatformAccess.h"
 
 #include <QFileDialog>
+#include <QSettings>
 
 namespace {
 
@@ -27,6 +28,10 @@ BOOL AfxGetOpenFileName(CString& rPath)
         return Responder()(rPath);
     CWnd* pMainWnd = AfxGetMainWnd();
     QWidget* pOwner = pMainWnd ? pMainWnd->GetWidget(AfxPlatformKey()) : nullptr;
+    // Qt's dialog keeps its history in a settings file of Qt's own; the program writes no file
+    // but its profile, so that file is put where none can be made.
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/none"));
     // Qt's own dialog, not the desktop's: only a widget of ours takes the dialog colours.
     QFileDialog dialog(pOwner, QStringLiteral("Open"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -15,7 +15,7 @@ name=realwindow
 . "$here/steps.sh"
 status_digest() { xwd -id "$main" -silent | python3 "$here/xwdrows.py" -18 -3; }
 
-QT_QPA_PLATFORM=xcb TWINLIST_DRIVES="c=$tree" "$program" &
+QT_QPA_PLATFORM=xcb TWINLIST_DRIVES="c=$tree" "$program" --help "$tree/Photos/list.twl" -platform offscreen &  # the command line is ignored
 pid=$!
 wait_for "the main window" xdotool search --onlyvisible --name '^Twinlist - Twinlist$'
 main=$(window '^Twinlist - Twinlist$')

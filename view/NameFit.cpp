@@ -102,7 +102,8 @@ CString FitName(const CString& shown, const CString& prev, const CString& next, 
     for (const int d : {nDiffPrev, nDiffNext})
         if (d >= 0)
             c.Keep(d - kContext, d + kContext + 1);
-    // Then as much more as fits: the beginning first, then around each difference.
+    // Then as much more as fits: around each difference, the beginning, then more around each
+    // difference.
     const auto grow = [&](int nUnit) {
         if (nUnit < 0 || nUnit >= n || c.Kept(nUnit))
             return true;
@@ -113,16 +114,20 @@ CString FitName(const CString& shown, const CString& prev, const CString& next, 
         c = tried;
         return true;
     };
+    const auto widen = [&](int nFrom, int nTo) { // around each difference, from nFrom to nTo units
+        for (int k = nFrom; k < nTo; ++k) {
+            bool bAny = false;
+            for (const int d : {nDiffPrev, nDiffNext})
+                if (d >= 0)
+                    bAny |= grow(d - k) | grow(d + k);
+            if (!bAny)
+                return;
+        }
+    };
+    widen(kContext + 1, 3 * kContext); // a few words around each difference first
     for (int i = 1; i < n && grow(i); ++i) {
     }
-    for (int k = kContext + 1; k < n; ++k) {
-        bool bAny = false;
-        for (const int d : {nDiffPrev, nDiffNext})
-            if (d >= 0)
-                bAny |= grow(d - k) | grow(d + k);
-        if (!bAny)
-            break;
-    }
+    widen(3 * kContext, n);
     const std::string text = c.Text();
     return CString(std::string_view(text));
 }

@@ -32,6 +32,7 @@ public:
     CString m_strDrives;           // each chosen drive's letter and "\n"
     BOOL m_bDrivesChosen = FALSE;  // TRUE when m_strDrives was not empty after the drive dialog
     BOOL m_bSearching = FALSE;     // TRUE while a search runs; clearing it cancels the search
+    BOOL m_bDeleting = FALSE;      // TRUE while Delete Files waits for a drive: nothing else acts on the lines
     int m_nMarked = 0;             // highlighted entries of m_duplicates
     CFileEntryList m_catalogue{10};  // one entry per distinct name, ascending
     CFileEntryList m_duplicates{10}; // every file of a repeated name, ascending, newest first

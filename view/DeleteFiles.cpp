@@ -1,10 +1,14 @@
 #include "Ansi.h"
 #include "CCmdUI.h"
 #include "FileSystem.h"
+#include "Message.h"
+#include "ScopedOverride.h"
 #include "MessageBox.h"
 #include "TwinlistDoc.h"
 #include "TwinlistView.h"
 #include "WrapPath.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -45,7 +49,9 @@ CString Shown(const CString& strPath)
 {
     CString strShown = strPath;
     AnsiEscapeControls(strShown);
-    return WrapPath(strShown);
+    // Lines of 64 characters; a path near the system's limit takes longer lines, so that it stays
+    // within about 30 of them, on the screen.
+    return WrapPath(strShown, std::max(64, strShown.GetLength() / 30));
 }
 
 // Why a file was left alone, in words a person can act on.
@@ -73,6 +79,12 @@ void ReportNotDeleted(const CDeleteOutcome& outcome, const CString& strShown)
                       "was not deleted:\n" + strShown,
                       MB_OK | MB_ICONINFORMATION);
         return;
+    case CDeleteResult::NoAnswer:
+        AfxMessageBox("The drive did not answer within a few seconds, so the deletion was given up:\n" + strShown +
+                          "\nIf the drive answers later, the file stays, unless the drive was already removing it. "
+                          "A new search shows what is there.",
+                      MB_OK | MB_ICONINFORMATION);
+        return;
     case CDeleteResult::LeftAs:
         AfxMessageBox("This file was not deleted, and another file took its name meanwhile, so it could not get its "
                       "name back:\n" + strShown + "\nIt is now named:\n" + Shown(outcome.strLeftAs) +
@@ -84,13 +96,27 @@ void ReportNotDeleted(const CDeleteOutcome& outcome, const CString& strShown)
 
 } // namespace
 
-void CTwinlistView::OnUpdateDeleteFiles(CCmdUI* pCmdUI) { pCmdUI->Enable(GetDocument()->m_nMarked > 0); }
+void CTwinlistView::OnUpdateDeleteFiles(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetDocument()->m_nMarked > 0 && !GetDocument()->m_bDeleting);
+}
+
+void CTwinlistView::OnUpdateFileNewOrOpen(CCmdUI* pCmdUI) { pCmdUI->Enable(!GetDocument()->m_bDeleting); }
 
 void CTwinlistView::OnDeleteFiles()
 {
     CTwinlistDoc* pDoc = GetDocument();
+    // While a drive is waited for, the window keeps answering, but nothing may act on the lines:
+    // Search, Delete Files, New and Open are disabled and clicks toggle nothing. A close asks no
+    // further question.
+    const CScopedOverride<BOOL> deleting(pDoc->m_bDeleting, TRUE);
+    const CScopedOverride<CWaitHook> waiting(AfxGetFileSystem().onWait, [] {
+        AfxPumpOneMessage();
+        return true;
+    });
+    m_bStopDeleting = false;
     POSITION pos = pDoc->m_duplicates.GetHeadPosition();
-    while (pos) {
+    while (pos && !m_bStopDeleting) {
         // Step on first: removing this entry must not disturb the walk.
         const POSITION posEntry = pos;
         const CFileEntry* pEntry = pDoc->m_duplicates.GetNext(pos);

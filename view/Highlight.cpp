@@ -34,7 +34,7 @@ void CTwinlistView::OnAccDoDefaultAction(int nItem) { ToggleHighlight(nItem); }
 void CTwinlistView::ToggleHighlight(int nIndex)
 {
     CTwinlistDoc* pDoc = GetDocument();
-    if (nIndex >= 0 && nIndex < pDoc->m_duplicates.GetCount()) {
+    if (nIndex >= 0 && nIndex < pDoc->m_duplicates.GetCount() && LinesMayChange()) {
         CFileEntry* pEntry = pDoc->m_duplicates.GetAt(pDoc->m_duplicates.FindIndex(nIndex));
         pEntry->m_bMark = static_cast<BYTE>(~pEntry->m_bMark);
         if (pEntry->m_bMark)

@@ -49,6 +49,7 @@ public:
     BOOL SearchDirectory(CString strPattern, CTwinlistDoc* pDoc, CStatusBar* pStatusBar);
 
     void OnDrives();
+    void OnUpdateDrives(CCmdUI* pCmdUI);
     void OnSearch();
     void OnCancelSearch();
     void OnUpdateSearch(CCmdUI* pCmdUI);
@@ -65,7 +66,13 @@ private:
     // Inverts the highlight of line nIndex, when there is such a line, and repaints the view.
     void ToggleHighlight(int nIndex);
 
+    // Whether a line may be toggled now: not while Delete Files waits for a drive.
+    bool LinesMayChange() const { return !GetDocument()->m_bDeleting; }
+    void OnUpdateFileNewOrOpen(CCmdUI* pCmdUI);
+
     CColumns m_columns{this};
+    bool m_bStopDeleting = false; // the window was closed while Delete Files waited
+    bool m_bInDrives = false;     // Select Drives is open, or reading its labels
     // The directories the walk on the stack has entered; null while no walk runs. No other
     // search starts until the walk has unwound, even once it is cancelled, or a file would be
     // listed once by each.

@@ -1,6 +1,7 @@
 // Deleting one file of the list: only while it is still the file that was found, never as its
 // own copy, never another file in its place, and never leaving it under a name of ours.
 
+#include "BoundedCall.h"
 #include "DrivePath.h"
 #include "Fd.h"
 #include "Identity.h"
@@ -12,9 +13,12 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 namespace {
@@ -35,9 +39,10 @@ std::uint64_t MountId(int fd)
 // without leaving the drive's mount (a mount placed over a directory since the search, a link
 // that replaced one, cannot lead elsewhere); a directory bind-mounted onto itself is the same
 // tree and may be crossed.
-CFd OpenDirectoryOf(const CString& root, const std::vector<std::string>& components)
+CFd OpenDirectoryOf(const CDeleteTarget& target)
 {
-    CFd dirFd(open(root.GetString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::vector<std::string>& components = target.components;
+    CFd dirFd(open(target.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.Get() < 0)
         return dirFd;
     const std::uint64_t nMount = MountId(dirFd.Get());
@@ -57,9 +62,9 @@ CFd OpenDirectoryOf(const CString& root, const std::vector<std::string>& compone
     return dirFd;
 }
 
-bool IsExpected(const struct statx& stx, const CFileExpectation& expected)
+bool IsExpected(const struct statx& stx, const CDeleteJob& job)
 {
-    return IdentityOf(stx) == expected.id && stx.stx_size == expected.size && (!expected.bNamedTwice || stx.stx_nlink > 1);
+    return IdentityOf(stx) == job.id && stx.stx_size == job.size && (!job.bNamedTwice || stx.stx_nlink > 1);
 }
 
 // Whether the file now under the private name is the one checked under its own name. Renaming
@@ -131,41 +136,74 @@ bool InLowerLayer(int dirFd, const std::string& name)
     return false;
 }
 
-// SIGTERM, SIGINT and SIGHUP wait while the file is under its private name, in whatever thread
-// they arrive: the last one to arrive takes effect once the file is unlinked or back.
+// SIGTERM, SIGINT and SIGHUP wait while a file is under its private name, in whatever thread they
+// arrive: the last one to arrive takes effect once every deletion under way has unlinked its
+// file or put it back, or has been given up by its caller (a drive that stopped answering must
+// not keep the program from ending). One that a thread took just before the last hold ended
+// takes effect from its handler.
 class CSignalsDeferred {
 public:
-    CSignalsDeferred()
+    explicit CSignalsDeferred(std::shared_ptr<CDeleteJob::CControl> pControl) : m_pControl(std::move(pControl))
     {
+        const std::lock_guard lock(Mutex());
+        if (m_pControl->nSignals != 0)
+            return; // given up already
+        m_pControl->nSignals = 1;
+        if (s_nHolders++ > 0)
+            return;
         s_nPending = 0;
         struct sigaction held = {};
-        held.sa_handler = [](int nSignal) { s_nPending = nSignal; };
+        held.sa_handler = OnSignal;
         sigfillset(&held.sa_mask);
         for (std::size_t i = 0; i < std::size(kSignals); ++i)
-            sigaction(kSignals[i], &held, &m_old[i]);
+            sigaction(kSignals[i], &held, &s_old[i]);
     }
     CSignalsDeferred(const CSignalsDeferred&) = delete;
     CSignalsDeferred& operator=(const CSignalsDeferred&) = delete;
-    ~CSignalsDeferred()
+    ~CSignalsDeferred() { Release(*m_pControl); }
+
+    // Lets the signals held for one job through (once), and raises a pending one when no job holds
+    // them any more.
+    static void Release(CDeleteJob::CControl& control)
     {
-        for (std::size_t i = 0; i < std::size(kSignals); ++i)
-            sigaction(kSignals[i], &m_old[i], nullptr);
-        if (s_nPending)
-            raise(s_nPending);
+        int nPending = 0;
+        {
+            const std::lock_guard lock(Mutex());
+            const bool bHeld = control.nSignals == 1;
+            control.nSignals = 2;
+            if (!bHeld || --s_nHolders > 0)
+                return;
+            for (std::size_t i = 0; i < std::size(kSignals); ++i)
+                sigaction(kSignals[i], &s_old[i], nullptr);
+            nPending = s_nPending;
+        }
+        if (nPending)
+            raise(nPending);
     }
 
 private:
-    static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-    static inline volatile std::sig_atomic_t s_nPending = 0;
-    struct sigaction m_old[std::size(kSignals)];
-};
+    static void OnSignal(int nSignal)
+    {
+        s_nPending = nSignal;
+        if (s_nHolders > 0)
+            return;
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) // late: every hold has ended
+            if (kSignals[i] == nSignal)
+                sigaction(nSignal, &s_old[i], nullptr);
+        raise(nSignal);
+    }
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
 
-// The drive path of the directory of path (X:\dir\), for a name in it.
-CString DirectoryPart(const CString& path)
-{
-    const std::size_t nSlash = path.View().rfind('\\');
-    return nSlash == std::string_view::npos ? path : path.Left(static_cast<int>(nSlash) + 1);
-}
+    static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    static inline std::atomic<int> s_nHolders{0};
+    static inline volatile std::sig_atomic_t s_nPending = 0;
+    static inline struct sigaction s_old[std::size(kSignals)];
+    std::shared_ptr<CDeleteJob::CControl> m_pControl;
+};
 
 // Whether two directories are on one file system mounted twice (one disk image on two loop
 // devices): different devices, one identity that the file system gives itself.
@@ -181,27 +219,21 @@ bool OnOneFileSystemMountedTwice(int dirFd, int otherFd)
            std::memcmp(&a.f_fsid, &none, sizeof none) != 0;
 }
 
-} // namespace
-
 // Whether another line still leads to a copy: a file under its own name, in a directory that
 // does not show the private name (a view of this very directory would), and not this file
 // through a second mount of its file system (whose caches need not show the rename).
-CDeleteResult CPosixFileSystem::CheckOthers(int dirFd, const struct statx& moved, const std::vector<CString>& others,
-                                            const std::string& hidden)
+CDeleteResult CheckOthers(int dirFd, const struct statx& moved, const std::vector<CDeleteTarget>& others,
+                          const std::string& hidden)
 {
     bool bCopy = false;
-    for (const CString& other : others) {
-        const auto parsed = ParseDrivePath(other);
-        const CString* root = parsed ? DriveMap().Root(parsed->chLetter) : nullptr;
-        if (!root)
-            continue;
-        const CFd otherFd = OpenDirectoryOf(*root, parsed->components);
+    for (const CDeleteTarget& other : others) {
+        const CFd otherFd = OpenDirectoryOf(other);
         if (otherFd.Get() < 0)
             continue;
         if (Exists(otherFd.Get(), hidden))
             return CDeleteResult::LastCopy; // that line is this file, seen through another road
         struct statx stx;
-        if (statx(otherFd.Get(), parsed->components.back().c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &stx) != 0 ||
+        if (statx(otherFd.Get(), other.components.back().c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &stx) != 0 ||
             !S_ISREG(stx.stx_mode))
             continue;
         if (stx.stx_ino == moved.stx_ino && OnOneFileSystemMountedTwice(dirFd, otherFd.Get()))
@@ -211,28 +243,28 @@ CDeleteResult CPosixFileSystem::CheckOthers(int dirFd, const struct statx& moved
     return bCopy ? CDeleteResult::Deleted : CDeleteResult::LastCopy;
 }
 
-CDeleteOutcome CPosixFileSystem::Delete(const CString& path, const CFileExpectation* pExpected)
+} // namespace
+
+CDeleteJob::CResult CDeleteJob::Run() const
 {
-    const auto parsed = ParseDrivePath(path);
-    const CString* root = parsed ? DriveMap().Root(parsed->chLetter) : nullptr;
-    if (!root)
-        return {CDeleteResult::Refused};
-    const CFd dirFd = OpenDirectoryOf(*root, parsed->components);
+    const CFd dirFd = OpenDirectoryOf(file);
+    if (pControl->bAbandoned)
+        return {CDeleteResult::NoAnswer};
     if (dirFd.Get() < 0)
         return {CDeleteResult::Refused};
-    const std::string name = parsed->components.back();
+    const std::string& name = file.components.back();
     struct statx checked;
     if (statx(dirFd.Get(), name.c_str(), AT_SYMLINK_NOFOLLOW, kFields, &checked) != 0 || !S_ISREG(checked.stx_mode) ||
         !(checked.stx_mode & S_IWUSR))
         return {CDeleteResult::Refused};
-    if (pExpected && !IsExpected(checked, *pExpected))
+    if (bExpected && !IsExpected(checked, *this))
         return {CDeleteResult::Changed}; // edited, replaced or named twice since it was found
     if (InLowerLayer(dirFd.Get(), name))
         return {CDeleteResult::LowerLayer};
 
     // The name may be exchanged for another file's between that check and an unlink by name.
     // So the file moves to a private name first, is checked there, and only then goes.
-    const CSignalsDeferred signals;
+    const CSignalsDeferred signals(pControl);
     const std::string hidden = PrivateName();
     if (!RenameNoReplace(dirFd.Get(), name, hidden))
         return {CDeleteResult::Refused};
@@ -242,12 +274,67 @@ CDeleteOutcome CPosixFileSystem::Delete(const CString& path, const CFileExpectat
     CDeleteResult result = CDeleteResult::Deleted;
     if (statx(dirFd.Get(), hidden.c_str(), AT_SYMLINK_NOFOLLOW, kFields, &moved) != 0 || !IsSameVersion(moved, checked))
         result = CDeleteResult::Changed; // another file was under the name by then
-    else if (pExpected)
-        result = CheckOthers(dirFd.Get(), moved, pExpected->others, hidden);
+    else if (bExpected)
+        result = CheckOthers(dirFd.Get(), moved, others, hidden);
+    if (result == CDeleteResult::Deleted && pControl->bAbandoned)
+        result = CDeleteResult::NoAnswer; // the caller has reported it not done: so it stays
     if (result == CDeleteResult::Deleted)
         return {unlinkat(dirFd.Get(), hidden.c_str(), 0) == 0 ? CDeleteResult::Deleted : CDeleteResult::Refused};
     // It goes back, untouched; where its name was taken meanwhile, it says where it is.
     if (!RenameNoReplace(dirFd.Get(), hidden, name))
-        return {CDeleteResult::LeftAs, DirectoryPart(path) + CString(hidden)};
+        return {CDeleteResult::LeftAs, hidden};
     return {result};
+}
+
+namespace {
+
+// The drive path of the directory of path (X:\dir\), for a name in it.
+CString DirectoryPart(const CString& path)
+{
+    const std::size_t nSlash = path.View().rfind('\\');
+    return nSlash == std::string_view::npos ? path : path.Left(static_cast<int>(nSlash) + 1);
+}
+
+// How long a deletion waits for a drive's answer before it says it got none.
+constexpr auto kDeleteTimeout = std::chrono::seconds(5);
+
+} // namespace
+
+std::optional<CDeleteTarget> CPosixFileSystem::Target(const CString& path) const
+{
+    const auto parsed = ParseDrivePath(path);
+    const CString* root = parsed ? DriveMap().Root(parsed->chLetter) : nullptr;
+    if (!root)
+        return std::nullopt;
+    return CDeleteTarget{std::string(root->View()), std::move(parsed->components)};
+}
+
+CDeleteOutcome CPosixFileSystem::Delete(const CString& path, const CFileExpectation* pExpected)
+{
+    // Everything the deletion needs is taken here, on the caller's thread: the deletion itself
+    // runs where a drive that stopped answering cannot stop the caller, and may outlive it.
+    auto file = Target(path);
+    if (!file)
+        return {CDeleteResult::Refused};
+    CDeleteJob job{std::move(*file), pExpected != nullptr, {}, 0, false, {}, onMoved};
+    if (pExpected) {
+        job.id = pExpected->id;
+        job.size = pExpected->size;
+        job.bNamedTwice = pExpected->bNamedTwice;
+        for (const CString& other : pExpected->others)
+            if (auto target = Target(other))
+                job.others.push_back(std::move(*target));
+    }
+    const auto pControl = job.pControl;
+    const auto result = CallBounded<CDeleteJob::CResult>([job = std::move(job)] { return job.Run(); },
+                                                          std::chrono::duration_cast<std::chrono::milliseconds>(kDeleteTimeout),
+                                                          onWait);
+    if (!result) {
+        pControl->bAbandoned = true;
+        CSignalsDeferred::Release(*pControl);
+        return {CDeleteResult::NoAnswer};
+    }
+    if (result->result == CDeleteResult::LeftAs)
+        return {CDeleteResult::LeftAs, DirectoryPart(path) + CString(result->hidden)};
+    return {result->result};
 }

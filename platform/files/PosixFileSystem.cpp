@@ -1,5 +1,6 @@
 #include "PosixFileSystem.h"
 
+#include "BoundedCall.h"
 #include "DrivePath.h"
 #include "Fd.h"
 #include "Identity.h"
@@ -127,14 +128,22 @@ std::string DecodeLabel(const std::string& name)
 CString CPosixFileSystem::GetVolumeLabel(char chLetter)
 {
     const CString* root = DriveMap().Root(chLetter);
-    struct stat rootStat;
-    if (!root || stat(root->GetString(), &rootStat) != 0)
+    if (!root)
         return {};
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator("/dev/disk/by-label", ec)) {
-        struct stat dev;
-        if (stat(e.path().c_str(), &dev) == 0 && S_ISBLK(dev.st_mode) && dev.st_rdev == rootStat.st_dev)
-            return CString(DecodeLabel(e.path().filename().string()));
-    }
-    return {};
+    // A drive that stopped answering is listed without a label, after a short wait.
+    const auto label = CallBounded<std::string>(
+        [root = std::string(root->View())] {
+            struct stat rootStat;
+            if (stat(root.c_str(), &rootStat) != 0)
+                return std::string();
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator("/dev/disk/by-label", ec)) {
+                struct stat dev;
+                if (stat(e.path().c_str(), &dev) == 0 && S_ISBLK(dev.st_mode) && dev.st_rdev == rootStat.st_dev)
+                    return DecodeLabel(e.path().filename().string());
+            }
+            return std::string();
+        },
+        std::chrono::milliseconds(2000), onWait);
+    return label ? CString(*label) : CString();
 }

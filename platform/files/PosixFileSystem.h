@@ -5,10 +5,43 @@
 #include "DriveMap.h"
 #include "FileSystem.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+// A file of a drive, by its drive's directory and the components below it.
+struct CDeleteTarget {
+    std::string root;
+    std::vector<std::string> components;
+};
+
+// One deletion, holding everything it uses: it runs on a thread of its own, which a drive that
+// stopped answering may keep past the caller's wait.
+struct CDeleteJob {
+    struct CResult {
+        CDeleteResult result;
+        std::string hidden; // with LeftAs: the private name the file has now
+    };
+    CResult Run() const;
+
+    CDeleteTarget file;
+    bool bExpected = false; // the rest is checked only with an expectation
+    CFileIdentity id;
+    std::uint64_t size = 0;
+    bool bNamedTwice = false;
+    std::vector<CDeleteTarget> others;
+    std::function<void(const std::string& hidden)> onMoved;
+    // Shared with the caller, which may stop waiting: the file is then not unlinked, goes back if
+    // it moved, and the signals held for it are let through.
+    struct CControl {
+        std::atomic<bool> bAbandoned{false};
+        int nSignals = 0; // signals for this job: 0 not held yet, 1 held, 2 let through
+    };
+    std::shared_ptr<CControl> pControl = std::make_shared<CControl>();
+};
 
 class CPosixFileSystem : public CFileSystem {
 public:
@@ -24,12 +57,13 @@ public:
     // The name under /dev/disk/by-label whose device holds the drive's directory.
     CString GetVolumeLabel(char chLetter) override;
 
-    // Called once Delete has moved the file to its private name (tests: a signal, a clash).
+    // Called once Delete has moved the file to its private name (tests: a signal, a clash), on
+    // the deletion's own thread.
     std::function<void(const std::string& hidden)> onMoved;
 
 private:
-    CDeleteResult CheckOthers(int dirFd, const struct statx& moved, const std::vector<CString>& others,
-                              const std::string& hidden);
+    // Where a drive path leads: its drive's directory and the components below it.
+    std::optional<CDeleteTarget> Target(const CString& path) const;
     const CDriveMap& DriveMap() const { return m_pDriveMap ? *m_pDriveMap : AfxGetDriveMap(); }
 
     const CDriveMap* m_pDriveMap;

@@ -117,3 +117,12 @@ LRESULT DispatchMessage(const MSG* pMsg)
 }
 
 int AfxGetDispatchDepth() { return Queue().nDispatchDepth; }
+
+void AfxPumpOneMessage()
+{
+    MSG msg;
+    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}

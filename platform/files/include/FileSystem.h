@@ -59,6 +59,7 @@ enum class CDeleteResult {
     Changed,   // no longer the file that was found: another file, size, last write, change or birth
     LastCopy,  // no other line still leads to a copy, or another line shows this very file
     LowerLayer, // it lies in an overlay's lower layer: deleting it frees nothing, and moving it copies it up
+    NoAnswer,  // the drive did not answer within a few seconds: reported as not done
     LeftAs,    // a check failed and the file could not go back to its name: it has the name strLeftAs now
 };
 

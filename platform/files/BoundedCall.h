@@ -1,0 +1,56 @@
+#pragma once
+// Platform-internal: a file-system call that may never return (a drive that stopped answering)
+// made where it cannot stop the caller.
+
+#include "FileSystem.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+// Runs call on a thread of its own and waits for it, running onWait (when set) about every 10 ms
+// meanwhile, so that the caller's window keeps answering. Gives up after timeout, or when onWait
+// returns FALSE: the call is then left to end on its own and its result is dropped. call must own
+// everything it uses: it may outlive the caller.
+template <class T, class Call>
+std::optional<T> CallBounded(Call call, std::chrono::milliseconds timeout, const CWaitHook& onWait)
+{
+    struct CState {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<T> result;
+    };
+    auto state = std::make_shared<CState>();
+    auto run = [state, call = std::move(call)]() mutable {
+        T result = call();
+        const std::lock_guard lock(state->mutex);
+        state->result.emplace(std::move(result));
+        state->done.notify_one();
+    };
+    try {
+        std::thread(run).detach();
+    } catch (const std::system_error&) {
+        run(); // no thread to be had: the call is made here, as it always was
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock lock(state->mutex);
+    while (!state->result) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        if (state->done.wait_for(lock, std::chrono::milliseconds(10), [&] { return state->result.has_value(); }))
+            break;
+        if (onWait) {
+            lock.unlock();
+            const bool bGoOn = onWait();
+            lock.lock();
+            if (!bGoOn && !state->result)
+                return std::nullopt;
+        }
+    }
+    return std::move(state->result);
+}

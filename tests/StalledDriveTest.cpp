@@ -1,11 +1,13 @@
 // A drive whose file system stopped answering (a real FUSE daemon stopped with SIGSTOP): Delete
-// Files and Select Drives keep the window answering, give up after a few seconds, and the
+// Files, Select Drives and File > Open keep the window answering, give up after a few seconds, and the
 // deletion given up never happens later.
 
+#include "AfxIds.h"
 #include "AppFixture.h"
 #include "CDialog.h"
 #include "DriveMap.h"
 #include "DrivesDlg.h"
+#include "FileDialog.h"
 #include "MessageBox.h"
 #include "TempTree.h"
 
@@ -157,6 +159,20 @@ TEST(StalledDrive, TheWindowAnswersWhileADriveDoesNot)
     }
     EXPECT_LT(drivesLateness.Late().count(), 400);
     EXPECT_NE(std::find(entries.begin(), entries.end(), "[-d-]"), entries.end());
+
+    // File > Open of a file on that drive: the same.
+    reported.clear();
+    const CTimerLateness openLateness;
+    {
+        CFileDialogResponderScope pick([&](CString& rPath) {
+            rPath = CString((tree.Path("mirror") / "x/dup").string());
+            return TRUE;
+        });
+        app.PostCommand(ID_FILE_OPEN);
+        app.Pump();
+    }
+    EXPECT_LT(openLateness.Late().count(), 400);
+    EXPECT_EQ(reported, "Cannot open the file " + (tree.Path("mirror") / "x/dup").string() + ": the drive did not answer.");
 
     // The drive answers again: the deletion given up does not happen after all.
     mirror.Resume();

@@ -1,7 +1,9 @@
 #include "CDocument.h"
 
 #include "Ansi.h"
+#include "BoundedCall.h"
 #include "CView.h"
+#include "Message.h"
 #include "MessageBox.h"
 
 #include <fcntl.h>
@@ -9,9 +11,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
 #include <cstring>
-#include <memory>
+#include <string>
 
 CDocument::CDocument() = default;
 
@@ -34,18 +36,25 @@ BOOL CDocument::OnNewDocument()
 
 BOOL CDocument::OnOpenDocument(const char* lpszPathName)
 {
-    // Opened without waiting: a pipe, a device or a socket would hold the window until some
-    // other program answered. Only a regular file is read.
-    const int fd = open(lpszPathName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat st;
-    const int nError = fd < 0 ? errno : fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(nError == 0 ? fdopen(fd, "rb") : nullptr, &std::fclose);
-    if (!file) {
-        if (fd >= 0)
-            close(fd);
+    // Opened without waiting, where a drive that stopped answering cannot hold the window: a
+    // pipe, a device or a socket would wait for some other program. Only a regular file is read.
+    const auto opened = CallBounded<int>(
+        [path = std::string(lpszPathName)] {
+            const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            struct stat st;
+            const int nError = fd < 0 ? errno : fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
+            if (fd >= 0)
+                close(fd);
+            return nError;
+        },
+        std::chrono::milliseconds(3000), [] {
+            AfxPumpOneMessage();
+            return true;
+        });
+    if (!opened || *opened != 0) {
         CString strPath = lpszPathName;
         AnsiEscapeControls(strPath);
-        const char* why = nError == EINVAL ? "it is not a regular file" : std::strerror(nError ? nError : errno);
+        const char* why = !opened ? "the drive did not answer" : *opened == EINVAL ? "it is not a regular file" : std::strerror(*opened);
         AfxMessageBox(CString("Cannot open the file ") + strPath + ": " + why + ".", MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }

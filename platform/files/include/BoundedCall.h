@@ -1,5 +1,5 @@
 #pragma once
-// Platform-internal: a file-system call that may never return (a drive that stopped answering)
+// A file-system call that may never return (a drive that stopped answering)
 // made where it cannot stop the caller.
 
 #include "FileSystem.h"

@@ -545,6 +545,31 @@ TEST_F(FindService, AnEndlessAndAStuckDirectoryGiveUpWhenTheCallerDoes)
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
         files.onWait = nullptr;
     }
+    // Searches of the drive cancelled again and again leave no more threads behind: a new walk
+    // reads nothing of a drive where an earlier one's thread is still stuck.
+    const auto readers = [] {
+        int n = 0;
+        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            n += std::getline(comm, name) && name == "twinlist-read";
+        }
+        return n;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int nAfterFirst = readers();
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        files.onWait = [&] { return Clock::now() - start < std::chrono::milliseconds(200); };
+        CFindRecord r;
+        EXPECT_EQ(files.FindFirst(CString("c:\\stuck\\*.*"), _A_SUBDIR, r), FIND_INTERRUPTED);
+        files.ReleaseDirectories();
+        files.onWait = nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::printf("stalled drive: %d reading threads left after the first cancel, %d after five more\n", nAfterFirst,
+                readers());
+    EXPECT_LE(readers(), nAfterFirst);
     unmount();
 }
 #endif

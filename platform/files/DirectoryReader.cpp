@@ -12,6 +12,7 @@
 #include <set>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -39,6 +40,46 @@ bool DescriptorsForThreads(std::size_t nThreads)
         return true;
     return nThreads * CDirectoryChain::kMostDescriptors + kDescriptorsForTheRest <= limit.rlim_cur;
 }
+
+} // namespace
+
+namespace {
+
+// The calls into a drive that reading threads of an ended walk were left in (a drive that stopped
+// answering), by the drive's directory. A new walk reads nothing of such a drive until they have
+// returned: a drive that stopped answering keeps the threads that were in it, not one more for
+// each search that tries it again.
+class CLeftBehind {
+public:
+    static CLeftBehind& Instance()
+    {
+        static CLeftBehind leftBehind;
+        return leftBehind;
+    }
+    void Add(const std::string& root)
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_calls[root];
+    }
+    void Remove(const std::string& root)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto it = m_calls.find(root); it != m_calls.end() && --it->second == 0)
+            m_calls.erase(it);
+    }
+    bool Holds(const std::string& root)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_calls.contains(root);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<std::string, int> m_calls;
+};
+
+// How often a reading thread looks again whether a drive's calls left behind have returned.
+constexpr auto kLeftBehindPoll = std::chrono::milliseconds(10);
 
 } // namespace
 
@@ -79,6 +120,8 @@ struct CDirectoryReader::CShared {
     std::uint64_t nGeneration = 0;
     UINT nMask = _A_SUBDIR;
     bool bStop = false;
+    bool bLeftBehind = false; // the walk has ended without waiting for every thread
+    std::unordered_multiset<std::string> inCall; // the drive of each batch being read now
     int nRunning = 0;          // reading threads not ended yet
     int nIdle = 0;             // reading threads waiting for work
     bool bWalkSleeps = false;  // the walk waits for a batch
@@ -168,6 +211,12 @@ struct CDirectoryReader::CShared {
                     --nIdle;
                     continue;
                 }
+                // Not into a drive where an earlier walk's thread is still stuck.
+                if (CLeftBehind::Instance().Holds(pItem->dir.root)) {
+                    chain.Close();
+                    wake.wait_for(lock, kLeftBehindPoll);
+                    continue;
+                }
                 // Directories kept open for an earlier walk may have been replaced since.
                 if (nGeneration != nChainGeneration) {
                     chain.Close();
@@ -179,6 +228,8 @@ struct CDirectoryReader::CShared {
                 batch.offset = pItem->listing.offset;
                 batch.bOpened = pItem->listing.bOpened;
                 batch.directory = pItem->listing.directory; // what a reopened descriptor must still be
+                const std::string root = pItem->dir.root;
+                const auto itCall = inCall.insert(root);
                 lock.unlock();
                 bool bOutOfMemory = false;
                 try {
@@ -187,6 +238,9 @@ struct CDirectoryReader::CShared {
                     bOutOfMemory = true; // handed to the walk, which reports it
                 }
                 lock.lock();
+                inCall.erase(itCall);
+                if (bLeftBehind)
+                    CLeftBehind::Instance().Remove(root);
                 pItem->bReading = false;
                 if (pItem->nGeneration == nGeneration) {
                     try {
@@ -240,6 +294,11 @@ CDirectoryReader::~CDirectoryReader()
     m_pShared->bStop = true;
     m_pShared->wake.notify_all();
     const bool bEnded = m_pShared->exited.wait_for(lock, kRetireWait, [&] { return m_pShared->nRunning == 0; });
+    if (!bEnded) {
+        m_pShared->bLeftBehind = true;
+        for (const std::string& root : m_pShared->inCall)
+            CLeftBehind::Instance().Add(root);
+    }
     lock.unlock();
     for (std::thread& thread : m_threads) {
         if (bEnded)

@@ -11,6 +11,8 @@
 
 #include <sys/mount.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,14 +97,21 @@ TEST(Views, AnOverlayAndItsLayers)
             // A file of the lower layer: its view is not its copy, and through the overlay it is
             // refused at once, nothing copied up.
             bOk &= DeleteLine(lower, merged, "c:\\old", "d:\\old") == CDeleteResult::LastCopy;
+            const auto start = std::chrono::steady_clock::now();
             bOk &= DeleteLine(lower, merged, "d:\\old", "c:\\old") == CDeleteResult::LowerLayer;
+            const auto refused = std::chrono::steady_clock::now() - start;
             bOk &= fs::exists(lower / "old") && !fs::exists(upper / "old");
             // A file of the upper layer, either way.
             bOk &= DeleteLine(upper, merged, "c:\\new", "d:\\new") == CDeleteResult::LastCopy;
             bOk &= DeleteLine(upper, merged, "d:\\new", "c:\\new") == CDeleteResult::LastCopy;
             bOk &= fs::exists(upper / "new");
             // A real duplicate through the overlay goes.
+            const auto small = std::chrono::steady_clock::now();
             bOk &= DeleteLine(merged, upper, "c:\\x\\twin", "c:\\y\\twin") == CDeleteResult::Deleted;
+            std::printf("overlay: an 8 MiB lower-layer file refused in %.2f ms, a small upper file deleted in %.2f ms\n",
+                        std::chrono::duration<double, std::milli>(refused).count(),
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - small).count());
+            std::fflush(stdout);
             return bOk && !fs::exists(merged / "x/twin") && fs::exists(merged / "y/twin") && NoPrivateNameLeft(upper);
         });
     Expect(result, "an overlay");

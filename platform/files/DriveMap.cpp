@@ -341,9 +341,4 @@ CDriveMap& DriveMapInForce()
 
 const CDriveMap& AfxGetDriveMap() { return DriveMapInForce(); }
 
-void AfxRefreshDriveMap()
-{
-    if (!std::getenv("TWINLIST_DRIVES"))
-        DriveMapInForce() = CDriveMap::FromMountInfo(ReadMountInfo());
-}
 void AfxSetDriveMap(const CDriveMap& map) { DriveMapInForce() = map; }

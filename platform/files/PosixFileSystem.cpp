@@ -4,6 +4,7 @@
 #include "DrivePath.h"
 #include "Fd.h"
 #include "Identity.h"
+#include "MountTable.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -99,9 +101,14 @@ void CPosixFileSystem::ReleaseDirectories() { m_pReader.reset(); }
 
 std::vector<char> CPosixFileSystem::GetDrives()
 {
-    // Asked when the drives are offered: a disk plugged in since the last time is there too.
-    if (!m_pDriveMap)
-        AfxRefreshDriveMap();
+    // Asked when the drives are offered: a disk plugged in since the last time is there too. The
+    // mount table is read where a mount that stopped answering cannot hold the caller; without
+    // an answer the drives stay as they were.
+    if (!m_pDriveMap && !std::getenv("TWINLIST_DRIVES")) {
+        if (auto fresh = CallBounded<CDriveMap>([] { return CDriveMap::FromMountInfo(ReadMountInfo()); },
+                                                std::chrono::milliseconds(2000), onWait))
+            AfxSetDriveMap(*fresh);
+    }
     return DriveMap().Letters();
 }
 

@@ -48,7 +48,6 @@ private:
 // The map in force: TWINLIST_DRIVES when set (problems reported on standard error), else the
 // mount table. Built on first use.
 const CDriveMap& AfxGetDriveMap();
-// Reads the mount table again (a disk plugged in since); a map from TWINLIST_DRIVES stays.
-void AfxRefreshDriveMap();
-// Replaces the map in force (the benchmark driver and tests).
+// Replaces the map in force: the mount table read again when the drives are offered, the
+// benchmark driver and tests.
 void AfxSetDriveMap(const CDriveMap& map);

@@ -11,7 +11,9 @@
 #include "TwinlistView.h"
 #include "WinMain.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -81,6 +83,19 @@ private:
     std::chrono::steady_clock::duration m_longest{};
 };
 
+// The resident size now, from /proc/self/statm.
+long ResidentKib()
+{
+    long nPages = 0;
+    long nResident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &nPages, &nResident) != 2)
+            nResident = 0;
+        std::fclose(f);
+    }
+    return nResident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,10 +132,26 @@ int main(int argc, char** argv)
     CCountingFileSystem counting(AfxGetFileSystem());
     CFileSystemOverride use(counting);
     app.PumpWaitingMessages();
+    // TWINLIST_BENCH_REPEAT=N searches N times in the one program, as a user who keeps it open
+    // does, and prints the resident size after each: what a search leaves to the next.
+    const char* repeat = std::getenv("TWINLIST_BENCH_REPEAT");
+    for (int i = 1, n = repeat ? std::atoi(repeat) : 1; i < n; ++i) {
+        pFrame->SendMessage(WM_COMMAND, ID_FILE_SEARCH);
+        app.PumpWaitingMessages();
+        const struct mallinfo2 heap = mallinfo2();
+        std::printf("search %d: resident_kib: %ld heap_kib: %zu in_use_kib: %zu mapped_kib: %zu\n", i, ResidentKib(),
+                    heap.arena / 1024, heap.uordblks / 1024, heap.hblkhd / 1024);
+        std::fflush(stdout);
+    }
+    counting.nFiles = counting.nDirectories = 0;
     const CPumpGapMeter meter(pDoc);
     const auto start = std::chrono::steady_clock::now();
     pFrame->SendMessage(WM_COMMAND, ID_FILE_SEARCH);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (repeat) {
+        app.PumpWaitingMessages();
+        std::printf("search %d: resident_kib: %ld\n", std::atoi(repeat), ResidentKib());
+    }
 
     auto* pStatusBar = dynamic_cast<CStatusBar*>(pFrame->GetDescendantWindow(AFX_IDW_STATUS_BAR));
     rusage usage{};

@@ -2,11 +2,8 @@
 
 #include "BoundedCall.h"
 #include "DrivePath.h"
-#include "Fd.h"
-#include "Identity.h"
 #include "MountTable.h"
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>

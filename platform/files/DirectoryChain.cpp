@@ -3,8 +3,8 @@
 #include "DosTime.h"
 #include "DrivePath.h"
 #include "Fd.h"
-#include "MountTable.h"
 #include "Identity.h"
+#include "MountTable.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -177,7 +177,7 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
             // Where a file system makes inode numbers up (FUSE), two directories may share one:
             // such a directory is not told by its number, and is always entered.
             listing.directory = m_bMadeUpInodes ? CFileIdentity{} : here;
-        } else if (!m_bMadeUpInodes && !here.SameFile(listing.directory)) {
+        } else if (listing.directory.ino != 0 && !here.SameFile(listing.directory)) {
             // Reopened by name for a later batch, it is another directory now (swapped during
             // the walk): the directory that was entered has ended.
             listing.bEnd = true;

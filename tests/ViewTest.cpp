@@ -296,8 +296,8 @@ TEST_F(View, ACutNameKeepsWhereItDiffersFromItsNeighbours)
     };
     const std::string same(200, 'x');
     const std::vector<Pair> pairs = {
-        {"in the middle", "Holiday photos 2023 - Part 1 of 3 - selected for the family album.zip",
-         "Holiday photos 2023 - Part 2 of 3 - selected for the family album.zip"},
+        {"in the middle", "Holiday photos 2023 - disc 1 of 3 - selected for the family album.zip",
+         "Holiday photos 2023 - disc 2 of 3 - selected for the family album.zip"},
         {"near the end", "A report that goes on and on about the quarterly figures, version 1.pdf",
          "A report that goes on and on about the quarterly figures, version 2.pdf"},
         {"after two hundred equal characters", same + "1" + same + ".txt", same + "2" + same + ".txt"},

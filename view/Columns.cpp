@@ -92,7 +92,8 @@ CString NeighbourName(const CFileEntryList& list, POSITION pos, Step step)
 
 CString CColumns::FittedName(const CFileEntryList& list, POSITION pos, const CString& shown, const CLayout& layout)
 {
-    if (m_pWidths->Width(shown.View()) <= layout.cxName)
+    // No name of the list is wider than the column (the common case): nothing to measure.
+    if (m_cxName <= layout.cxName || m_pWidths->Width(shown.View()) <= layout.cxName)
         return shown;
     return FitName(shown, NeighbourName(list, pos, &CFileEntryList::GetPrev), NeighbourName(list, pos, &CFileEntryList::GetNext),
                    layout.cxName, [this](std::string_view text) { return m_pWidths->Width(text); });

@@ -1,5 +1,7 @@
 #include "NameFit.h"
 
+#include "ShownUnits.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -7,30 +9,7 @@
 namespace {
 
 constexpr std::string_view kEllipsis = "\xe2\x80\xa6";
-constexpr std::string_view kLead = "\xe2\x80\xb9"; // an escape's first and last characters
-constexpr std::string_view kEnd = "\xe2\x80\xba";
 constexpr int kContext = 3; // characters kept on each side of a difference, at the least
-
-// Where each unit (a character, or a whole escape) of a text starts; the last entry is its end.
-std::vector<std::size_t> Units(std::string_view s)
-{
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < s.size();) {
-        starts.push_back(i);
-        if (s.substr(i, kLead.size()) == kLead) {
-            const std::size_t end = s.find(kEnd, i + kLead.size());
-            if (end != std::string_view::npos) {
-                i = end + kEnd.size();
-                continue;
-            }
-        }
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        i = std::min(s.size(), i + len);
-    }
-    starts.push_back(s.size());
-    return starts;
-}
 
 // The unit where s first differs from other, or none (-1) when other is empty or the same.
 int FirstDifference(std::string_view s, std::string_view other, const std::vector<std::size_t>& units)
@@ -85,7 +64,7 @@ CString FitName(const CString& shown, const CString& prev, const CString& next, 
     const std::string_view s = shown.View();
     if (width(s) <= cx)
         return shown;
-    std::vector<std::size_t> units = Units(s);
+    std::vector<std::size_t> units = ShownUnitStarts(s);
     const int nDiffPrev = FirstDifference(s, prev.View(), units);
     const int nDiffNext = FirstDifference(s, next.View(), units);
     CComposer c(s, units);

@@ -1,29 +1,20 @@
 #include "WrapPath.h"
 
+#include "ShownUnits.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-// The path in units a line may break between: characters, and escapes ("‹0A›") whole.
+// The path in units a line may break between: characters, and escapes whole.
 std::vector<std::string_view> Units(std::string_view s)
 {
-    constexpr std::string_view kLead = "\xe2\x80\xb9";
-    constexpr std::string_view kEnd = "\xe2\x80\xba";
+    const std::vector<std::size_t> starts = ShownUnitStarts(s);
     std::vector<std::string_view> units;
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t len;
-        if (s.substr(i, kLead.size()) == kLead && s.find(kEnd, i) != std::string_view::npos) {
-            len = s.find(kEnd, i) + kEnd.size() - i;
-        } else {
-            const auto c = static_cast<unsigned char>(s[i]);
-            len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        }
-        len = std::min(len, s.size() - i);
-        units.push_back(s.substr(i, len));
-        i += len;
-    }
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i)
+        units.push_back(s.substr(starts[i], starts[i + 1] - starts[i]));
     return units;
 }
 

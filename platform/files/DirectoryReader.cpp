@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <unordered_map>
@@ -56,10 +57,15 @@ public:
         static CLeftBehind leftBehind;
         return leftBehind;
     }
-    void Add(const std::string& root)
+    // Called while a search ends, also one that ran out of memory: without memory for the
+    // record, that drive is simply not held back.
+    void Add(const std::string& root) noexcept
     {
         const std::lock_guard lock(m_mutex);
-        ++m_calls[root];
+        try {
+            ++m_calls[root];
+        } catch (const std::bad_alloc&) {
+        }
     }
     void Remove(const std::string& root)
     {
@@ -228,19 +234,22 @@ struct CDirectoryReader::CShared {
                 batch.offset = pItem->listing.offset;
                 batch.bOpened = pItem->listing.bOpened;
                 batch.directory = pItem->listing.directory; // what a reopened descriptor must still be
-                const std::string root = pItem->dir.root;
-                const auto itCall = inCall.insert(root);
-                lock.unlock();
                 bool bOutOfMemory = false;
+                std::optional<std::unordered_multiset<std::string>::iterator> itCall;
                 try {
+                    itCall = inCall.insert(pItem->dir.root);
+                    lock.unlock();
                     chain.ReadBatch(pItem->dir, nMaskNow, batch);
                 } catch (const std::bad_alloc&) {
                     bOutOfMemory = true; // handed to the walk, which reports it
                 }
-                lock.lock();
-                inCall.erase(itCall);
-                if (bLeftBehind)
-                    CLeftBehind::Instance().Remove(root);
+                if (!lock.owns_lock())
+                    lock.lock();
+                if (itCall) {
+                    if (bLeftBehind)
+                        CLeftBehind::Instance().Remove(**itCall);
+                    inCall.erase(*itCall);
+                }
                 pItem->bReading = false;
                 if (pItem->nGeneration == nGeneration) {
                     try {

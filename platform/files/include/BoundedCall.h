@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,12 +25,20 @@ std::optional<T> CallBounded(Call call, std::chrono::milliseconds timeout, const
         std::mutex mutex;
         std::condition_variable done;
         std::optional<T> result;
+        std::exception_ptr error; // what the call threw (out of memory): thrown again to the caller
     };
     auto state = std::make_shared<CState>();
     auto run = [state, call = std::move(call)]() mutable {
-        T result = call();
+        std::optional<T> result;
+        std::exception_ptr error;
+        try {
+            result.emplace(call());
+        } catch (...) {
+            error = std::current_exception();
+        }
         const std::lock_guard lock(state->mutex);
-        state->result.emplace(std::move(result));
+        state->result = std::move(result);
+        state->error = error;
         state->done.notify_one();
     };
     try {
@@ -39,18 +48,21 @@ std::optional<T> CallBounded(Call call, std::chrono::milliseconds timeout, const
     }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(state->mutex);
-    while (!state->result) {
+    const auto ended = [&] { return state->result.has_value() || state->error; };
+    while (!ended()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return std::nullopt;
-        if (state->done.wait_for(lock, std::chrono::milliseconds(10), [&] { return state->result.has_value(); }))
+        if (state->done.wait_for(lock, std::chrono::milliseconds(10), ended))
             break;
         if (onWait) {
             lock.unlock();
             const bool bGoOn = onWait();
             lock.lock();
-            if (!bGoOn && !state->result)
+            if (!bGoOn && !ended())
                 return std::nullopt;
         }
     }
+    if (state->error)
+        std::rethrow_exception(state->error);
     return std::move(state->result);
 }

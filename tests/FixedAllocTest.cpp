@@ -2,9 +2,11 @@
 // derived class of another size still gets room of its own.
 
 #include "FixedAlloc.h"
+#include "MemoryReserve.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -55,4 +57,21 @@ TEST(FixedAlloc, ADerivedClassOfAnotherSizeGetsRoomOfItsOwn)
     // A derived object carved from a slot of the base's size would overwrite its neighbour.
     for (long i = 0; i < 20; ++i)
         EXPECT_TRUE(objects[static_cast<std::size_t>(i)]->Intact(i)) << i;
+}
+
+// What the reserve gives back stays in the heap as free memory that small allocations can use;
+// one large block would go back to the system, and the heap could not grow again by a step.
+TEST(MemoryReserve, ReleasedMemoryStaysFreeInTheHeap)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps no heap of this kind";
+#else
+    constexpr std::size_t kBytes = 4 << 20;
+    CMemoryReserve reserve(kBytes);
+    const std::size_t nFreeBefore = mallinfo2().fordblks;
+    reserve.Release();
+    EXPECT_GE(mallinfo2().fordblks, nFreeBefore + kBytes);
+    reserve.Take();
+    EXPECT_LE(mallinfo2().fordblks, nFreeBefore + (64 << 10));
+#endif
 }

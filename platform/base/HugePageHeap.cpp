@@ -12,7 +12,15 @@ constexpr int kGrowth = 64 << 20;
 
 } // namespace
 
-CHugePageHeap::CHugePageHeap() : m_nMarkedTo(Top()) { mallopt(M_TOP_PAD, kGrowth); }
+CHugePageHeap::CHugePageHeap() : m_nMarkedTo(Top())
+{
+    mallopt(M_TOP_PAD, kGrowth);
+    // Every thread allocates from this one heap: what the reading threads allocate for a search
+    // (the names the catalogue keeps) is freed into it and reused by the next search, instead of
+    // spreading over heaps of their own that each keep what was freed (twenty searches of a
+    // million files grew the resident size 1.28 times from the third on).
+    mallopt(M_ARENA_MAX, 1);
+}
 
 std::uintptr_t CHugePageHeap::Top() { return reinterpret_cast<std::uintptr_t>(sbrk(0)); }
 

@@ -32,7 +32,6 @@ CWnd* AfxGetMainWnd()
 CWinApp::CWinApp(const char* lpszAppName) : m_pszAppName(lpszAppName)
 {
     TheApp() = this;
-    TakeReserve();
 }
 
 CWinApp::~CWinApp()
@@ -112,20 +111,14 @@ void CWinApp::OnOutOfMemory()
     // gives the message box, the repaint and what comes next room to work; what the command
     // unwound from (a search ends as a cancelled one) left only flags and texts behind, so its
     // wait cursor ends here and the whole window is drawn again.
-    m_pReserve.reset();
+    m_reserve.Release();
     AfxMessageBox("Out of memory.", MB_OK | MB_ICONEXCLAMATION);
     if (AfxGetDispatchDepth() == 0)
         while (m_nWaitCursorCount > 0)
             DoWaitCursor(-1);
     if (m_pMainWnd)
         m_pMainWnd->InvalidateTree();
-    TakeReserve();
-}
-
-void CWinApp::TakeReserve()
-{
-    if (!m_pReserve)
-        m_pReserve.reset(new (std::nothrow) char[kReserveBytes]);
+    m_reserve.Take();
 }
 
 BOOL CWinApp::PumpMessage()

@@ -3,7 +3,8 @@
 // (the catalogue of a search: a million entries touched in name order make the page-table walks
 // of 4 KiB pages a large share of each insertion). The heap grows in large steps, and each new
 // stretch is marked for huge pages before it is touched; where the system grants none, nothing
-// changes. Follow() costs a comparison unless the heap has grown.
+// changes. Follow() costs a comparison unless the heap has grown. Every thread allocates from this
+// heap, so that a search reuses the memory the previous one left.
 
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 
 #include "CCmdTarget.h"
 #include "CString.h"
+#include "MemoryReserve.h"
 #include "Message.h"
 #include "PlatformKey.h"
 #include "Types.h"
@@ -76,11 +77,8 @@ protected:
     void OnOutOfMemory();
 
 private:
-    // Memory held back for the moment the program runs out: released before the "Out of
-    // memory." box, taken again afterwards.
-    static constexpr std::size_t kReserveBytes = 8 << 20;
-    void TakeReserve();
-    std::unique_ptr<char[]> m_pReserve;
+    // Released before the "Out of memory." box, taken again afterwards.
+    CMemoryReserve m_reserve{8 << 20};
 
     std::vector<std::unique_ptr<CSingleDocTemplate>> m_templates;
     UINT m_nDeferredEnding = 0;

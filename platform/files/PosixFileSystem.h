@@ -23,7 +23,7 @@ struct CDeleteTarget {
 struct CDeleteJob {
     struct CResult {
         CDeleteResult result;
-        std::string hidden; // with LeftAs: the private name the file has now
+        std::string hidden{}; // with LeftAs: the private name the file has now
     };
     CResult Run() const;
 

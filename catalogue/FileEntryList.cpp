@@ -88,17 +88,10 @@ POSITION CFileEntryList::InsertBefore(POSITION position, std::unique_ptr<CFileEn
     return Link(std::move(pNew), [&](CFileEntry* p) { return m_list.InsertBefore(position, p); });
 }
 
-POSITION CFileEntryList::InsertAfter(POSITION position, std::unique_ptr<CFileEntry> pNew)
-{
-    return Link(std::move(pNew), [&](CFileEntry* p) { return m_list.InsertAfter(position, p); });
-}
-
 std::unique_ptr<CFileEntry> CFileEntryList::RemoveAt(POSITION position)
 {
     std::unique_ptr<CFileEntry> pEntry(GetAt(position));
     m_pHintName = nullptr;
-    if (m_posLastFound == position)
-        m_posLastFound = nullptr;
     const auto it = m_firstOfName.find(CProbe(pEntry->m_strName.View()));
     const bool bFirstOfName = it != m_firstOfName.end() && it->position == position;
     if (bFirstOfName) {
@@ -127,7 +120,6 @@ void CFileEntryList::DeleteAll()
     m_list.RemoveAll();
     m_firstOfName.clear();
     m_pHintName = nullptr;
-    m_posLastFound = nullptr;
     m_posCursor = nullptr;
     m_nCursor = 0;
 }
@@ -171,40 +163,6 @@ POSITION CFileEntryList::FindFirstNotLess(const CString& strName, bool* pbEqual)
     const bool bFound = it != m_firstOfName.end();
     if (pbEqual)
         *pbEqual = bFound && Matches(it, probe);
-    return bFound ? Found(it) : nullptr;
+    return bFound ? it->position : nullptr;
 }
 
-POSITION CFileEntryList::FindLastNotGreater(const CString& strName, bool* pbEqual) const
-{
-    const CProbe probe(strName.View());
-    auto it = m_firstOfName.upper_bound(probe);
-    m_hint = it;
-    m_pHintName = strName.GetString();
-    if (pbEqual)
-        *pbEqual = false;
-    if (it == m_firstOfName.begin())
-        return nullptr;
-    --it;
-    if (pbEqual)
-        *pbEqual = Matches(it, probe);
-    return Found(it);
-}
-
-POSITION CFileEntryList::Found(CIndex::const_iterator it) const
-{
-    m_posLastFound = it->position;
-    m_nLastFoundPrefix = it->nPrefix;
-    return it->position;
-}
-
-int CFileEntryList::CompareWith(const CString& strName, POSITION position) const
-{
-    // The index knows the first bytes of the name it found last: usually enough to decide
-    // without reading the entry.
-    if (position == m_posLastFound) {
-        const std::uint64_t nPrefix = CProbe(strName.View()).nPrefix;
-        if (nPrefix != m_nLastFoundPrefix)
-            return nPrefix < m_nLastFoundPrefix ? -1 : 1;
-    }
-    return lstrcmp(strName, GetAt(position)->m_strName);
-}

@@ -32,7 +32,6 @@ public:
     POSITION AddHead(std::unique_ptr<CFileEntry> pNew);
     POSITION AddTail(std::unique_ptr<CFileEntry> pNew);
     POSITION InsertBefore(POSITION position, std::unique_ptr<CFileEntry> pNew);
-    POSITION InsertAfter(POSITION position, std::unique_ptr<CFileEntry> pNew);
 
     POSITION FindIndex(int nIndex) const;
 
@@ -44,11 +43,6 @@ public:
     // Where a walk forward over names that sort before strName stops: the first entry whose name
     // is equal or greater, or null. *pbEqual tells whether its name is strName.
     POSITION FindFirstNotLess(const CString& strName, bool* pbEqual = nullptr) const;
-    // Where a walk backward over names that sort after strName stops: the last entry whose name
-    // is equal or smaller, or null. For lists whose names are distinct.
-    POSITION FindLastNotGreater(const CString& strName, bool* pbEqual = nullptr) const;
-    // lstrcmp of strName and the name at position.
-    int CompareWith(const CString& strName, POSITION position) const;
 
 private:
     // A name with its first eight bytes as one number: most comparisons end there. A search
@@ -81,7 +75,6 @@ private:
     using CIndex = absl::btree_set<CKey, CKeyLess>;
     static CFileEntry* Entry(CObject* p) { return static_cast<CFileEntry*>(p); }
     bool Matches(CIndex::const_iterator it, const CProbe& probe) const;
-    POSITION Found(CIndex::const_iterator it) const;
     // Links pNew by link(entry) and keeps the index and the cursor right.
     template <class LinkFn>
     POSITION Link(std::unique_ptr<CFileEntry> pNew, LinkFn link);
@@ -98,8 +91,6 @@ private:
     // iterator dangling (even an end iterator). Entries of one name share one buffer.
     mutable CIndex::const_iterator m_hint;
     mutable const char* m_pHintName = nullptr;
-    mutable POSITION m_posLastFound = nullptr;  // what the index found last, and its name's first bytes
-    mutable std::uint64_t m_nLastFoundPrefix = 0;
     mutable POSITION m_posCursor = nullptr;
     mutable int m_nCursor = 0;
 };

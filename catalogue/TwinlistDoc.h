@@ -8,6 +8,7 @@
 #include "FileEntryList.h"
 #include "FileSystem.h"
 #include "HugePageHeap.h"
+#include "NameCatalogue.h"
 #include "Types.h"
 
 class CTwinlistDoc : public CDocument {
@@ -25,7 +26,7 @@ public:
     void AddFile(const CFindRecord& record, const CString& strDir);
     // Links an entry just made into the duplicate list in front of every entry of its name.
     void AddDuplicate(std::unique_ptr<CFileEntry> pEntry);
-    // Empties both lists, destroying their entries, and forgets the finger.
+    // Empties both lists, destroying their entries.
     void EmptyLists();
 
     CSize m_sizeDoc;               // scroll extent of the duplicate list, set by the view's paint
@@ -34,9 +35,8 @@ public:
     BOOL m_bSearching = FALSE;     // TRUE while a search runs; clearing it cancels the search
     BOOL m_bDeleting = FALSE;      // TRUE while Delete Files waits for a drive: nothing else acts on the lines
     int m_nMarked = 0;             // highlighted entries of m_duplicates
-    CFileEntryList m_catalogue{10};  // one entry per distinct name, ascending
+    CNameCatalogue m_catalogue;      // one entry per distinct name
     CFileEntryList m_duplicates{10}; // every file of a repeated name, ascending, newest first
-    POSITION m_posFinger = nullptr;  // where the previous AddFile walk stopped
     CDuplicateWatch* m_pWatch = nullptr; // told of each new duplicate; the view's, not owned
 
 private:

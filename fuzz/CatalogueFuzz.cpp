@@ -52,11 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (++found[name] == 2) {
                 // The first-found file goes in first, then the new one above it.
                 int nFirst = -1;
-                for (POSITION pos = doc.m_catalogue.GetHeadPosition(); pos;) {
-                    const CFileEntry* e = doc.m_catalogue.GetNext(pos);
-                    if (e->m_strName == name.c_str())
-                        nFirst = static_cast<int>(e->m_lSize);
-                }
+                if (const CFileEntry* e = doc.m_catalogue.Find(name))
+                    nFirst = static_cast<int>(e->m_lSize);
                 where = duplicates.insert(where, {name, nFirst});
             }
             if (found[name] >= 2)
@@ -76,14 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 duplicates.erase(duplicates.begin() + nIndex);
             }
         }
-        // Both lists as the model has them, the counts, the finger.
+        // Both lists as the model has them, and the counts.
         Check(doc.m_catalogue.GetCount() == static_cast<int>(found.size()));
         Check(doc.m_duplicates.GetCount() == static_cast<int>(duplicates.size()));
-        auto f = found.begin();
-        for (POSITION pos = doc.m_catalogue.GetHeadPosition(); pos; ++f) {
-            const CFileEntry* e = doc.m_catalogue.GetNext(pos);
-            Check(e->m_strName == f->first.c_str() && e->m_bMark == (f->second >= 2 ? 1 : 0));
-        }
+        doc.m_catalogue.ForEach([&](const CFileEntry& e) {
+            const auto f = found.find(std::string(e.m_strName.View()));
+            Check(f != found.end() && e.m_bMark == (f->second >= 2 ? 1 : 0));
+        });
         int nMarked = 0;
         std::size_t k = 0;
         for (POSITION pos = doc.m_duplicates.GetHeadPosition(); pos; ++k) {
@@ -92,8 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             nMarked += e->m_bMark != 0;
         }
         Check(nMarked == doc.m_nMarked);
-        if (doc.m_posFinger)
-            Check(found.contains(std::string(doc.m_catalogue.GetAt(doc.m_posFinger)->m_strName.View())));
     }
     return 0;
 }

@@ -84,6 +84,14 @@ std::vector<std::string> CAppFixture::Names(const CFileEntryList& list)
     return names;
 }
 
+std::vector<std::string> CAppFixture::Names(const CNameCatalogue& catalogue)
+{
+    std::vector<std::string> names;
+    catalogue.ForEach([&](const CFileEntry& e) { names.emplace_back(e.m_strName.View()); });
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool CAppFixture::NoPathTwice(const CFileEntryList& list)
 {
     std::set<std::string> paths;

@@ -37,6 +37,8 @@ public:
 
     // The names in a list, top to bottom.
     static std::vector<std::string> Names(const CFileEntryList& list);
+    // The names in the catalogue, ascending (it keeps no order of its own).
+    static std::vector<std::string> Names(const CNameCatalogue& catalogue);
     // Whether every line of a list stands for another path.
     static bool NoPathTwice(const CFileEntryList& list);
 

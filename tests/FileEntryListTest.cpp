@@ -66,15 +66,10 @@ TEST(FileEntryList, IndexFindsWhereTheWalksStop)
     struct Case {
         const char* probe;
         const char* firstNotLess;
-        const char* lastNotGreater;
     };
-    const Case cases[] = {
-        {"a", "b", "none"}, {"b", "b", "b"}, {"c", "d", "b"}, {"f", "f", "f"}, {"g", "none", "f"}, {"d0", "f", "d"},
-    };
-    for (const Case& c : cases) {
+    const Case cases[] = {{"a", "b"}, {"b", "b"}, {"c", "d"}, {"f", "f"}, {"g", "none"}, {"d0", "f"}};
+    for (const Case& c : cases)
         EXPECT_EQ(name(list.FindFirstNotLess(CString(c.probe))), c.firstNotLess) << c.probe;
-        EXPECT_EQ(name(list.FindLastNotGreater(CString(c.probe))), c.lastNotGreater) << c.probe;
-    }
 }
 
 // A search leaves a hint for the insertion after it; removals that empty the index free the

@@ -60,7 +60,7 @@ private:
     CFileSystem& m_inner;
 };
 
-// The catalogue strictly ascending, the duplicate list ascending, every duplicate's name
+// Each name catalogued once, the duplicate list ascending, every duplicate's name
 // catalogued with mark 1, the highlight count right.
 void ExpectConsistent(const CTwinlistDoc& doc)
 {
@@ -71,12 +71,11 @@ void ExpectConsistent(const CTwinlistDoc& doc)
     EXPECT_TRUE(std::is_sorted(duplicates.begin(), duplicates.end()));
     for (const std::string& name : duplicates)
         EXPECT_TRUE(std::binary_search(catalogue.begin(), catalogue.end(), name)) << name;
-    for (POSITION pos = doc.m_catalogue.GetHeadPosition(); pos;) {
-        const CFileEntry* e = doc.m_catalogue.GetNext(pos);
-        if (std::binary_search(duplicates.begin(), duplicates.end(), std::string(e->m_strName.View()))) {
-            EXPECT_EQ(e->m_bMark, 1);
+    doc.m_catalogue.ForEach([&](const CFileEntry& e) {
+        if (std::binary_search(duplicates.begin(), duplicates.end(), std::string(e.m_strName.View()))) {
+            EXPECT_EQ(e.m_bMark, 1);
         }
-    }
+    });
     int nMarked = 0;
     for (POSITION pos = doc.m_duplicates.GetHeadPosition(); pos;)
         nMarked += doc.m_duplicates.GetNext(pos)->m_bMark != 0;

@@ -157,7 +157,6 @@ TEST_F(Walker, NewSearchEmptiesTheListsAndTheHighlightCount)
     EXPECT_EQ(app.Doc()->m_duplicates.GetCount(), 0);
     EXPECT_EQ(app.Doc()->m_catalogue.GetCount(), 1);
     EXPECT_EQ(app.Doc()->m_nMarked, 0);
-    EXPECT_EQ(app.Doc()->m_posFinger, nullptr);
 }
 
 TEST_F(Walker, TheToolbarShowsTheSearchRunningFromItsStart)

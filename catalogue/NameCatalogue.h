@@ -1,53 +1,56 @@
 #pragma once
 // One entry per distinct name found: the search asks it whether a name is new. Its order is
-// never shown, so it is a hash of the names: a lookup touches a slot group and, when the name is
-// there, its entry, where an ordered index searched a tree of half a million names.
+// never shown, so it is a hash of the names (open addressing, a slot being the name's hash and
+// its entry, four to a cache line): a lookup reads a slot or two and, where the hash matches,
+// the entry's name. The slots lie in huge pages and stay from one search to the next.
 
 #include "FileEntry.h"
+#include "HugePageBlock.h"
 
-#include <absl/container/flat_hash_set.h>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
 class CNameCatalogue {
 public:
-    int GetCount() const { return static_cast<int>(m_entries.size()); }
-    bool IsEmpty() const { return m_entries.empty(); }
+    CNameCatalogue() = default;
+    CNameCatalogue(const CNameCatalogue&) = delete;
+    CNameCatalogue& operator=(const CNameCatalogue&) = delete;
+    ~CNameCatalogue() { DeleteAll(); }
 
-    // The entry of the name, or null.
+    int GetCount() const { return m_nCount; }
+    bool IsEmpty() const { return m_nCount == 0; }
+
+    // The entry of the name (its bytes exactly: names that differ in case are two), or null.
     CFileEntry* Find(std::string_view name) const;
-    // Takes the entry over; its name must not be there yet.
+    // Takes the entry over; its name must not be there yet. Throws std::bad_alloc, leaving the
+    // catalogue as it was, when the slots cannot grow.
     void Add(std::unique_ptr<CFileEntry> pEntry);
-    // Destroys every entry.
-    void DeleteAll() { m_entries.clear(); }
+    // Destroys every entry; the slots stay for the next search.
+    void DeleteAll();
 
     template <class Fn>
     void ForEach(Fn fn) const
     {
-        for (const auto& pEntry : m_entries)
-            fn(static_cast<const CFileEntry&>(*pEntry));
+        for (std::size_t i = 0; i < SlotCount(); ++i)
+            if (const CFileEntry* pEntry = Slots()[i].pEntry)
+                fn(*pEntry);
     }
 
 private:
-    static std::string_view Name(std::string_view name) { return name; }
-    static std::string_view Name(const std::unique_ptr<CFileEntry>& pEntry) { return pEntry->m_strName.View(); }
-    // Entries are found by the name's bytes, exactly: names that differ only in case are two.
-    struct CHash {
-        using is_transparent = void;
-        template <class K>
-        std::size_t operator()(const K& key) const
-        {
-            return absl::Hash<std::string_view>()(Name(key));
-        }
+    // An empty slot has no entry. The catalogue owns the entries.
+    struct CSlot {
+        std::uint64_t nHash;
+        CFileEntry* pEntry;
     };
-    struct CEqual {
-        using is_transparent = void;
-        template <class A, class B>
-        bool operator()(const A& a, const B& b) const
-        {
-            return Name(a) == Name(b);
-        }
-    };
-    absl::flat_hash_set<std::unique_ptr<CFileEntry>, CHash, CEqual> m_entries;
+    static std::uint64_t Hash(std::string_view name);
+    CSlot* Slots() const { return static_cast<CSlot*>(m_block.Get()); }
+    std::size_t SlotCount() const { return m_block.Size() / sizeof(CSlot); }
+    // The slot of the name, or the empty one where it would go.
+    CSlot& Probe(std::string_view name, std::uint64_t nHash) const;
+    void Grow();
+
+    CHugePageBlock m_block; // the slots, a power of two of them
+    int m_nCount = 0;
 };

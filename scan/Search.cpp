@@ -11,6 +11,7 @@
 #include "TwinlistView.h"
 
 #include <exception>
+#include <string_view>
 
 namespace {
 
@@ -153,7 +154,8 @@ BOOL CTwinlistView::SearchDirectory(CString strPattern, CTwinlistDoc* pDoc, CSta
     if (nFound == 0 && m_pEntered && !m_pEntered->Enter(record.directory))
         nFound = -1; // entered before by another road: walked as an empty directory
     while (nFound == 0) {
-        if (lstrcmp(record.name, CString(".")) != 0 && lstrcmp(record.name, CString("..")) != 0) {
+        const std::string_view name = record.name.View();
+        if (name != "." && name != "..") {
             if (record.attrib & _A_SUBDIR) {
                 if (!SearchDirectory(strPrefix + record.name + "\\*.*", pDoc, pStatusBar)) {
                     ShowText(pStatusBar, strStatus);

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 #include <random>
 #include <string>
@@ -131,4 +135,48 @@ TEST(Document, NewDocumentResetsOnlyTheScrollExtent)
     EXPECT_EQ(doc.m_duplicates.GetCount(), 2);
     EXPECT_EQ(doc.m_strDrives, "c\n");
     EXPECT_EQ(doc.m_nMarked, 1);
+}
+
+// The catalogue's slots grow when it is 70 % full. A growth that finds no memory (here a real
+// address-space limit, in a child process) throws and leaves every name where it was.
+TEST(NameCatalogue, AGrowthWithoutMemoryLeavesItAsItWas)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory fits under no address-space limit";
+#else
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        CNameCatalogue catalogue;
+        const auto entry = [](int i) {
+            return std::make_unique<CFileEntry>(CString(("n" + std::to_string(i)).c_str()), 0, 0, 0, CString("c:\\"), 0);
+        };
+        int nAdded = 0;
+        for (; nAdded < 716; ++nAdded) // 70 % of the first 1,024 slots
+            catalogue.Add(entry(nAdded));
+        auto pOneMore = entry(nAdded);
+        long nKib = 0;
+        if (FILE* f = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f))
+                std::sscanf(line, "VmSize: %ld", &nKib);
+            std::fclose(f);
+        }
+        const rlimit limit{static_cast<rlim_t>(nKib) * 1024, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        bool bThrew = false;
+        try {
+            catalogue.Add(std::move(pOneMore));
+        } catch (const std::bad_alloc&) {
+            bThrew = true;
+        }
+        bool bIntact = catalogue.GetCount() == nAdded && !catalogue.Find("n716");
+        for (int i = 0; i < nAdded; ++i)
+            bIntact = bIntact && catalogue.Find("n" + std::to_string(i)) != nullptr;
+        _exit(bThrew && bIntact ? 0 : 1);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+#endif
 }

@@ -1,0 +1,77 @@
+#include "HugePageBlock.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t kHugePage = 2 << 20;
+
+} // namespace
+
+CHugePageBlock::CHugePageBlock(std::size_t nBytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // A heap block, whose pointers the leak checker follows as it does no mapping of its own.
+    m_p = std::calloc(1, nBytes);
+    if (!m_p)
+        throw std::bad_alloc();
+    m_nBytes = nBytes;
+    return;
+#endif
+    // Huge pages need ranges aligned to their size: map one more and give back what lies
+    // outside the aligned range.
+    const bool bHuge = nBytes >= kHugePage;
+    const std::size_t nRounded = bHuge ? (nBytes + kHugePage - 1) & ~(kHugePage - 1) : nBytes;
+    const std::size_t nMap = bHuge ? nRounded + kHugePage : nRounded;
+    void* p = mmap(nullptr, nMap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    auto* pStart = static_cast<char*>(p);
+    std::size_t nMapped = nMap;
+    if (bHuge) {
+        const auto nAddress = reinterpret_cast<std::uintptr_t>(pStart);
+        auto* pAligned = reinterpret_cast<char*>((nAddress + kHugePage - 1) & ~(kHugePage - 1));
+        if (pAligned > pStart)
+            munmap(pStart, static_cast<std::size_t>(pAligned - pStart));
+        const std::size_t nTail = static_cast<std::size_t>(pStart + nMap - (pAligned + nRounded));
+        if (nTail > 0)
+            munmap(pAligned + nRounded, nTail);
+        pStart = pAligned;
+        nMapped = nRounded;
+        madvise(pStart, nRounded, MADV_HUGEPAGE);
+    }
+    m_p = pStart;
+    m_nBytes = nBytes;
+    m_nMapped = nMapped;
+}
+
+CHugePageBlock::CHugePageBlock(CHugePageBlock&& other) noexcept
+    : m_p(std::exchange(other.m_p, nullptr)), m_nBytes(std::exchange(other.m_nBytes, 0)),
+      m_nMapped(std::exchange(other.m_nMapped, 0))
+{
+}
+
+CHugePageBlock& CHugePageBlock::operator=(CHugePageBlock&& other) noexcept
+{
+    if (this != &other) {
+        CHugePageBlock old(std::move(*this));
+        m_p = std::exchange(other.m_p, nullptr);
+        m_nBytes = std::exchange(other.m_nBytes, 0);
+        m_nMapped = std::exchange(other.m_nMapped, 0);
+    }
+    return *this;
+}
+
+CHugePageBlock::~CHugePageBlock()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    std::free(m_p);
+#else
+    if (m_p)
+        munmap(m_p, m_nMapped);
+#endif
+}

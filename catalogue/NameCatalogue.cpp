@@ -5,15 +5,18 @@
 namespace {
 
 constexpr std::size_t kFirstSlots = 1024;
+// Old slots moved over at each addition: all are moved before the new table, twice the size,
+// fills from 35 to 70 %.
+constexpr std::size_t kMovedPerAddition = 8;
 
 } // namespace
 
 std::uint64_t CNameCatalogue::Hash(std::string_view name) { return absl::Hash<std::string_view>()(name); }
 
-CNameCatalogue::CSlot& CNameCatalogue::Probe(std::string_view name, std::uint64_t nHash) const
+CNameCatalogue::CSlot& CNameCatalogue::CTable::Probe(std::string_view name, std::uint64_t nHash) const
 {
     // Linear probing; the slots are never more than 70 % full, so an empty one ends every search.
-    const std::size_t nMask = SlotCount() - 1;
+    const std::size_t nMask = Count() - 1;
     for (std::size_t i = nHash & nMask;; i = (i + 1) & nMask) {
         CSlot& slot = Slots()[i];
         if (!slot.pEntry || (slot.nHash == nHash && slot.pEntry->m_strName.View() == name))
@@ -21,20 +24,29 @@ CNameCatalogue::CSlot& CNameCatalogue::Probe(std::string_view name, std::uint64_
     }
 }
 
+CFileEntry* CNameCatalogue::Find(std::string_view name, std::uint64_t nHash) const
+{
+    if (m_table.Count() == 0)
+        return nullptr;
+    if (CFileEntry* pEntry = m_table.Probe(name, nHash).pEntry)
+        return pEntry;
+    // A name in the old table is in the new one too once its slot has been moved.
+    return m_old.Count() > 0 ? m_old.Probe(name, nHash).pEntry : nullptr;
+}
+
 CFileEntry* CNameCatalogue::Find(std::string_view name) const
 {
-    if (m_nCount == 0)
-        return nullptr;
-    return Probe(name, Hash(name)).pEntry;
+    return m_nCount == 0 ? nullptr : Find(name, Hash(name));
 }
 
 void CNameCatalogue::Add(std::unique_ptr<CFileEntry> pEntry)
 {
-    if ((static_cast<std::size_t>(m_nCount) + 1) * 10 > SlotCount() * 7)
+    if ((static_cast<std::size_t>(m_nCount) + 1) * 10 > m_table.Count() * 7)
         Grow();
+    MoveSome(kMovedPerAddition);
     const std::string_view name = pEntry->m_strName.View();
     const std::uint64_t nHash = Hash(name);
-    CSlot& slot = Probe(name, nHash);
+    CSlot& slot = m_table.Probe(name, nHash);
     slot.nHash = nHash;
     slot.pEntry = pEntry.release();
     ++m_nCount;
@@ -42,25 +54,38 @@ void CNameCatalogue::Add(std::unique_ptr<CFileEntry> pEntry)
 
 void CNameCatalogue::Grow()
 {
-    const std::size_t nSlots = SlotCount() == 0 ? kFirstSlots : SlotCount() * 2;
-    CHugePageBlock block(nSlots * sizeof(CSlot)); // zeroed: every slot empty
-    auto* pNew = static_cast<CSlot*>(block.Get());
-    for (std::size_t i = 0; i < SlotCount(); ++i) {
-        const CSlot& slot = Slots()[i];
+    MoveSome(m_old.Count()); // what an earlier growth left, at once (it leaves nothing in practice)
+    const std::size_t nSlots = m_table.Count() == 0 ? kFirstSlots : m_table.Count() * 2;
+    CTable table{CHugePageBlock(nSlots * sizeof(CSlot))}; // zeroed: every slot empty
+    m_old = std::move(m_table);
+    m_table = std::move(table);
+    m_nMoved = 0;
+}
+
+void CNameCatalogue::MoveSome(std::size_t nSlots)
+{
+    const std::size_t nEnd = std::min(m_old.Count(), m_nMoved + nSlots);
+    const std::size_t nMask = m_table.Count() - 1;
+    for (; m_nMoved < nEnd; ++m_nMoved) {
+        const CSlot& slot = m_old.Slots()[m_nMoved];
         if (!slot.pEntry)
             continue;
-        std::size_t j = slot.nHash & (nSlots - 1);
-        while (pNew[j].pEntry)
-            j = (j + 1) & (nSlots - 1);
-        pNew[j] = slot;
+        std::size_t j = slot.nHash & nMask;
+        while (m_table.Slots()[j].pEntry)
+            j = (j + 1) & nMask;
+        m_table.Slots()[j] = slot;
     }
-    m_block = std::move(block);
+    if (m_old.Count() > 0 && m_nMoved == m_old.Count()) {
+        m_old = CTable{};
+        m_nMoved = 0;
+    }
 }
 
 void CNameCatalogue::DeleteAll()
 {
-    for (std::size_t i = 0; m_nCount > 0 && i < SlotCount(); ++i) {
-        CSlot& slot = Slots()[i];
+    MoveSome(m_old.Count());
+    for (std::size_t i = 0; m_nCount > 0 && i < m_table.Count(); ++i) {
+        CSlot& slot = m_table.Slots()[i];
         if (slot.pEntry) {
             delete slot.pEntry;
             slot = CSlot{};

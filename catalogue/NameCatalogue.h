@@ -3,6 +3,8 @@
 // never shown, so it is a hash of the names (open addressing, a slot being the name's hash and
 // its entry, four to a cache line): a lookup reads a slot or two and, where the hash matches,
 // the entry's name. The slots lie in huge pages and stay from one search to the next.
+// Growing moves the slots over a little at each addition, so that no single addition holds
+// the search (moving half a million slots at once took 60 ms).
 
 #include "FileEntry.h"
 #include "HugePageBlock.h"
@@ -33,9 +35,10 @@ public:
     template <class Fn>
     void ForEach(Fn fn) const
     {
-        for (std::size_t i = 0; i < SlotCount(); ++i)
-            if (const CFileEntry* pEntry = Slots()[i].pEntry)
-                fn(*pEntry);
+        for (const CTable* pTable : {&m_table, &m_old})
+            for (std::size_t i = pTable == &m_old ? m_nMoved : 0; i < pTable->Count(); ++i)
+                if (const CFileEntry* pEntry = pTable->Slots()[i].pEntry)
+                    fn(*pEntry);
     }
 
 private:
@@ -44,13 +47,23 @@ private:
         std::uint64_t nHash;
         CFileEntry* pEntry;
     };
+    struct CTable {
+        CHugePageBlock block; // a power of two of slots
+        CSlot* Slots() const { return static_cast<CSlot*>(block.Get()); }
+        std::size_t Count() const { return block.Size() / sizeof(CSlot); }
+        // The slot of the name, or the empty one where it would go.
+        CSlot& Probe(std::string_view name, std::uint64_t nHash) const;
+    };
     static std::uint64_t Hash(std::string_view name);
-    CSlot* Slots() const { return static_cast<CSlot*>(m_block.Get()); }
-    std::size_t SlotCount() const { return m_block.Size() / sizeof(CSlot); }
-    // The slot of the name, or the empty one where it would go.
-    CSlot& Probe(std::string_view name, std::uint64_t nHash) const;
+    CFileEntry* Find(std::string_view name, std::uint64_t nHash) const;
     void Grow();
+    // Moves the next slots of the old table over; when all are, the old table goes.
+    void MoveSome(std::size_t nSlots);
 
-    CHugePageBlock m_block; // the slots, a power of two of them
+    CTable m_table;
+    // While the slots grow: the table before, whose slots from m_nMoved on are not in m_table
+    // yet. Its own slots stay as they were, so that its searches still end where they should.
+    CTable m_old;
+    std::size_t m_nMoved = 0;
     int m_nCount = 0;
 };

@@ -137,6 +137,32 @@ TEST(Document, NewDocumentResetsOnlyTheScrollExtent)
     EXPECT_EQ(doc.m_nMarked, 1);
 }
 
+// The slots grow a little at each addition: at every count, before, during and after the move,
+// each name is found and listed once; emptied and filled again, the catalogue holds only the new.
+TEST(NameCatalogue, EveryNameOnceWhileTheSlotsGrow)
+{
+    CNameCatalogue catalogue;
+    const auto add = [&](const std::string& name) {
+        catalogue.Add(std::make_unique<CFileEntry>(CString(name.c_str()), 0, 0, 0, CString("c:\\"), 0));
+    };
+    for (int n = 1; n <= 6000; ++n) {
+        add("n" + std::to_string(n));
+        if (n % 97 != 0 && n != 717 && n != 720 && n != 6000)
+            continue;
+        int nListed = 0;
+        catalogue.ForEach([&](const CFileEntry&) { ++nListed; });
+        ASSERT_EQ(nListed, n);
+        for (int i = 1; i <= n; ++i)
+            ASSERT_NE(catalogue.Find("n" + std::to_string(i)), nullptr) << i << " of " << n;
+        ASSERT_EQ(catalogue.Find("n0"), nullptr);
+    }
+    catalogue.DeleteAll();
+    EXPECT_EQ(catalogue.GetCount(), 0);
+    EXPECT_EQ(catalogue.Find("n1"), nullptr);
+    add("again");
+    EXPECT_EQ(CAppFixture::Names(catalogue), std::vector<std::string>{"again"});
+}
+
 // The catalogue's slots grow when it is 70 % full. A growth that finds no memory (here a real
 // address-space limit, in a child process) throws and leaves every name where it was.
 TEST(NameCatalogue, AGrowthWithoutMemoryLeavesItAsItWas)

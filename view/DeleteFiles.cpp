@@ -110,10 +110,7 @@ void CTwinlistView::OnDeleteFiles()
     // Search, Delete Files, New and Open are disabled and clicks toggle nothing. A close asks no
     // further question.
     const CScopedOverride<BOOL> deleting(pDoc->m_bDeleting, TRUE);
-    const CScopedOverride<CWaitHook> waiting(AfxGetFileSystem().onWait, [] {
-        AfxPumpOneMessage();
-        return true;
-    });
+    const CScopedOverride<CWaitHook> waiting(AfxGetFileSystem().onWait, AfxPumpWhileWaiting);
     m_bStopDeleting = false;
     POSITION pos = pDoc->m_duplicates.GetHeadPosition();
     while (pos && !m_bStopDeleting) {

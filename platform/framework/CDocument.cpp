@@ -47,10 +47,7 @@ BOOL CDocument::OnOpenDocument(const char* lpszPathName)
                 close(fd);
             return nError;
         },
-        std::chrono::milliseconds(3000), [] {
-            AfxPumpOneMessage();
-            return true;
-        });
+        std::chrono::milliseconds(3000), AfxPumpWhileWaiting);
     if (!opened || *opened != 0) {
         CString strPath = lpszPathName;
         AnsiEscapeControls(strPath);

@@ -118,11 +118,12 @@ LRESULT DispatchMessage(const MSG* pMsg)
 
 int AfxGetDispatchDepth() { return Queue().nDispatchDepth; }
 
-void AfxPumpOneMessage()
+bool AfxPumpWhileWaiting()
 {
     MSG msg;
     if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+    return true;
 }

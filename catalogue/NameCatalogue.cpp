@@ -34,22 +34,11 @@ CFileEntry* CNameCatalogue::Find(std::string_view name, std::uint64_t nHash) con
     return m_old.Count() > 0 ? m_old.Probe(name, nHash).pEntry : nullptr;
 }
 
-CFileEntry* CNameCatalogue::Find(std::string_view name) const
-{
-    return m_nCount == 0 ? nullptr : Find(name, Hash(name));
-}
-
-void CNameCatalogue::Add(std::unique_ptr<CFileEntry> pEntry)
+void CNameCatalogue::MakeRoom()
 {
     if ((static_cast<std::size_t>(m_nCount) + 1) * 10 > m_table.Count() * 7)
         Grow();
     MoveSome(kMovedPerAddition);
-    const std::string_view name = pEntry->m_strName.View();
-    const std::uint64_t nHash = Hash(name);
-    CSlot& slot = m_table.Probe(name, nHash);
-    slot.nHash = nHash;
-    slot.pEntry = pEntry.release();
-    ++m_nCount;
 }
 
 void CNameCatalogue::Grow()

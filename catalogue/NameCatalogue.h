@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 class CNameCatalogue {
 public:
@@ -25,10 +26,23 @@ public:
     bool IsEmpty() const { return m_nCount == 0; }
 
     // The entry of the name (its bytes exactly: names that differ in case are two), or null.
-    CFileEntry* Find(std::string_view name) const;
-    // Takes the entry over; its name must not be there yet. Throws std::bad_alloc, leaving the
-    // catalogue as it was, when the slots cannot grow.
-    void Add(std::unique_ptr<CFileEntry> pEntry);
+    CFileEntry* Find(std::string_view name) const { return m_nCount == 0 ? nullptr : Find(name, Hash(name)); }
+    // The entry of the name, and false; or, where there is none, the entry make() gives, which
+    // the catalogue takes over, and true. The name is hashed once. Throws std::bad_alloc, leaving
+    // the catalogue as it was, when the slots cannot grow or make() throws.
+    template <class MakeFn>
+    std::pair<CFileEntry*, bool> FindOrAdd(std::string_view name, MakeFn make)
+    {
+        const std::uint64_t nHash = Hash(name);
+        if (CFileEntry* pEntry = m_nCount == 0 ? nullptr : Find(name, nHash))
+            return {pEntry, false};
+        MakeRoom();
+        std::unique_ptr<CFileEntry> pNew = make();
+        CSlot& slot = m_table.Probe(name, nHash);
+        slot = CSlot{nHash, pNew.release()};
+        ++m_nCount;
+        return {slot.pEntry, true};
+    }
     // Destroys every entry; the slots stay for the next search.
     void DeleteAll();
 
@@ -56,6 +70,8 @@ private:
     };
     static std::uint64_t Hash(std::string_view name);
     CFileEntry* Find(std::string_view name, std::uint64_t nHash) const;
+    // Room for one more name: the slots grown when full, and a few more old slots moved over.
+    void MakeRoom();
     void Grow();
     // Moves the next slots of the old table over; when all are, the old table goes.
     void MoveSome(std::size_t nSlots);

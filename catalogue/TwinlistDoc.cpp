@@ -31,12 +31,12 @@ void CTwinlistDoc::EmptyLists()
 void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
 {
     m_heap.Follow();
-    CFileEntry* pFound = m_catalogue.Find(record.name.View());
-    if (!pFound) {
-        m_catalogue.Add(std::make_unique<CFileEntry>(record.name, record.wr_time, record.wr_date, record.size, strDir,
-                                                     0, record.id));
+    const auto [pFound, bNew] = m_catalogue.FindOrAdd(record.name.View(), [&] {
+        return std::make_unique<CFileEntry>(record.name, record.wr_time, record.wr_date, record.size, strDir, 0,
+                                            record.id);
+    });
+    if (bNew)
         return;
-    }
     if (pFound->m_bMark == 0) {
         AddDuplicate(std::make_unique<CFileEntry>(pFound->m_strName, pFound->m_wTime, pFound->m_wDate, pFound->m_lSize,
                                                   pFound->m_strDir, 0, pFound->m_id));

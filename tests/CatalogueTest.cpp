@@ -143,7 +143,7 @@ TEST(NameCatalogue, EveryNameOnceWhileTheSlotsGrow)
 {
     CNameCatalogue catalogue;
     const auto add = [&](const std::string& name) {
-        catalogue.Add(std::make_unique<CFileEntry>(CString(name.c_str()), 0, 0, 0, CString("c:\\"), 0));
+        catalogue.FindOrAdd(name, [&] { return std::make_unique<CFileEntry>(CString(name.c_str()), 0, 0, 0, CString("c:\\"), 0); });
     };
     for (int n = 1; n <= 6000; ++n) {
         add("n" + std::to_string(n));
@@ -179,7 +179,7 @@ TEST(NameCatalogue, AGrowthWithoutMemoryLeavesItAsItWas)
         };
         int nAdded = 0;
         for (; nAdded < 716; ++nAdded) // 70 % of the first 1,024 slots
-            catalogue.Add(entry(nAdded));
+            catalogue.FindOrAdd("n" + std::to_string(nAdded), [&] { return entry(nAdded); });
         auto pOneMore = entry(nAdded);
         long nKib = 0;
         if (FILE* f = std::fopen("/proc/self/status", "r")) {
@@ -192,7 +192,7 @@ TEST(NameCatalogue, AGrowthWithoutMemoryLeavesItAsItWas)
         setrlimit(RLIMIT_AS, &limit);
         bool bThrew = false;
         try {
-            catalogue.Add(std::move(pOneMore));
+            catalogue.FindOrAdd("n716", [&] { return std::move(pOneMore); });
         } catch (const std::bad_alloc&) {
             bThrew = true;
         }

@@ -6,12 +6,6 @@
 #include <sys/mman.h>
 #include <utility>
 
-namespace {
-
-constexpr std::size_t kHugePage = 2 << 20;
-
-} // namespace
-
 CHugePageBlock::CHugePageBlock(std::size_t nBytes)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -20,10 +14,10 @@ CHugePageBlock::CHugePageBlock(std::size_t nBytes)
     if (!m_p)
         throw std::bad_alloc();
     m_nBytes = nBytes;
-    return;
-#endif
+#else
     // Huge pages need ranges aligned to their size: map one more and give back what lies
     // outside the aligned range.
+    constexpr std::size_t kHugePage = 2 << 20;
     const bool bHuge = nBytes >= kHugePage;
     const std::size_t nRounded = bHuge ? (nBytes + kHugePage - 1) & ~(kHugePage - 1) : nBytes;
     const std::size_t nMap = bHuge ? nRounded + kHugePage : nRounded;
@@ -47,6 +41,7 @@ CHugePageBlock::CHugePageBlock(std::size_t nBytes)
     m_p = pStart;
     m_nBytes = nBytes;
     m_nMapped = nMapped;
+#endif
 }
 
 CHugePageBlock::CHugePageBlock(CHugePageBlock&& other) noexcept

@@ -42,10 +42,6 @@ bool DescriptorsForThreads(std::size_t nThreads)
     return nThreads * CDirectoryChain::kMostDescriptors + kDescriptorsForTheRest <= limit.rlim_cur;
 }
 
-} // namespace
-
-namespace {
-
 // The calls into a drive that reading threads of an ended walk were left in (a drive that stopped
 // answering), by the drive's directory. A new walk reads nothing of such a drive until they have
 // returned: a drive that stopped answering keeps the threads that were in it, not one more for

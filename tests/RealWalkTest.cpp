@@ -13,12 +13,14 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -72,43 +74,116 @@ CWalked WalkDrive(const fs::path& root)
 
 bool Shell(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
 
+// An SSH server of the test's own on 127.0.0.1 only, with its own keys, serving SFTP to a key
+// that only the test has; stopped when the object goes.
+class CSshServer {
+public:
+    explicit CSshServer(const fs::path& state) : m_state(state)
+    {
+        const std::string dir = state.string();
+        if (!Shell("mkdir -p /run/sshd " + dir) || !Shell("ssh-keygen -q -t ed25519 -N '' -f " + dir + "/host") ||
+            !Shell("ssh-keygen -q -t ed25519 -N '' -f " + dir + "/user"))
+            return;
+        for (int nTry = 0; nTry < 20 && m_nPort == 0; ++nTry) {
+            const int nPort = 20000 + static_cast<int>((getpid() * 7919 + nTry * 104729) % 40000);
+            std::ofstream(state / "sshd_config") << "Port " << nPort << "\nListenAddress 127.0.0.1\nHostKey " << dir
+                                                 << "/host\nAuthorizedKeysFile " << dir << "/user.pub\nPidFile " << dir
+                                                 << "/sshd.pid\nPermitRootLogin prohibit-password\nStrictModes no\n"
+                                                    "UsePAM no\nSubsystem sftp internal-sftp\n";
+            if (Shell("$(command -v sshd || echo /usr/sbin/sshd) -f " + dir + "/sshd_config"))
+                m_nPort = nPort;
+        }
+    }
+    CSshServer(const CSshServer&) = delete;
+    CSshServer& operator=(const CSshServer&) = delete;
+    ~CSshServer()
+    {
+        if (m_nPort)
+            Shell("kill $(cat " + m_state.string() + "/sshd.pid)");
+    }
+    // Mounts dir of this machine at mountpoint through the server.
+    bool Mount(const fs::path& dir, const fs::path& mountpoint) const
+    {
+        const std::string key = (m_state / "user").string();
+        return m_nPort && Shell("sshfs -p " + std::to_string(m_nPort) + " -o IdentityFile=" + key +
+                                ",StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes root@127.0.0.1:" +
+                                dir.string() + " " + mountpoint.string());
+    }
+
+private:
+    fs::path m_state;
+    int m_nPort = 0;
+};
+
 } // namespace
 
-TEST(RealWalk, DirectoriesSwappedWhileReadAreListedOnce)
+// Two large directories a and b under data, exchanged over and over while searches of drive
+// read them in batches: no file may be listed twice, and no listing may hold files of both.
+void ExpectSwapsListedOnce(const fs::path& data, const fs::path& drive, int nFiles, int nSearches,
+                           std::chrono::microseconds pause, const char* what)
 {
-    // Two large directories exchanged over and over while the walk reads them in batches: a later
-    // batch must never come from the other directory.
-    constexpr int kFiles = 30000;
-    constexpr int kSearches = 25;
-    CTempTree tree;
     for (const char* dir : {"a", "b"}) {
-        tree.Dir(dir);
-        for (int i = 0; i < kFiles; ++i)
-            std::ofstream(tree.Path(std::string(dir) + "/" + dir + std::to_string(i)));
+        fs::create_directories(data / dir);
+        for (int i = 0; i < nFiles; ++i)
+            std::ofstream(data / dir / (dir + std::to_string(i)));
     }
     for (int i = 0; i < 200; ++i) // other directories for the readers meanwhile
-        for (int j = 0; j < 5; ++j)
-            tree.File("small" + std::to_string(i) + "/f" + std::to_string(j));
-    const std::string a = tree.Path("a").string(), b = tree.Path("b").string();
+        for (int j = 0; j < 5; ++j) {
+            fs::create_directories(data / ("small" + std::to_string(i)));
+            std::ofstream(data / ("small" + std::to_string(i)) / ("f" + std::to_string(j)));
+        }
+    const std::string a = (data / "a").string(), b = (data / "b").string();
     std::atomic<bool> bStop{false};
     std::thread exchanger([&] {
-        while (!bStop)
+        while (!bStop) {
             renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+            std::this_thread::sleep_for(pause);
+        }
     });
     int nTwice = 0;
     int nMixed = 0;
-    for (int i = 0; i < kSearches; ++i) {
-        const CWalked walked = WalkDrive(tree.Root());
+    for (int i = 0; i < nSearches; ++i) {
+        const CWalked walked = WalkDrive(drive);
         const std::set<std::pair<std::uint64_t, std::uint64_t>> distinct(walked.ids.begin(), walked.ids.end());
         nTwice += static_cast<int>(walked.ids.size() - distinct.size());
         nMixed += walked.nMixed;
     }
     bStop = true;
     exchanger.join();
-    std::printf("exchange loop: %d searches, %d files listed twice, %d listings of two directories\n", kSearches,
-                nTwice, nMixed);
-    EXPECT_EQ(nTwice, 0);
-    EXPECT_EQ(nMixed, 0);
+    std::printf("exchange loop, %s: %d searches, %d files listed twice, %d listings of two directories\n", what,
+                nSearches, nTwice, nMixed);
+    std::fflush(stdout);
+    EXPECT_EQ(nTwice, 0) << what;
+    EXPECT_EQ(nMixed, 0) << what;
+}
+
+TEST(RealWalk, DirectoriesSwappedWhileReadAreListedOnce)
+{
+    CTempTree tree;
+    ExpectSwapsListedOnce(tree.Root(), tree.Root(), 30000, 25, std::chrono::microseconds(0), "a plain drive");
+}
+
+TEST(RealWalk, DirectoriesSwappedWhileReadOnFuseAreListedOnce)
+{
+    // On FUSE, where inode numbers may repeat and a directory's attributes are kept for a while,
+    // the directory met again is still known. A daemon that works by path looks the name up
+    // anew for each call, so an exchange in the instant between its opening a directory and its
+    // telling what the directory is cannot be seen: the exchanges here come some milliseconds
+    // apart, as a person's or a program's would.
+    CTempTree tree;
+    tree.Dir("mirror");
+    const fs::path data = tree.Path("data"), mirror = tree.Path("mirror");
+    fs::create_directories(data);
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] { return Shell("bindfs " + data.string() + " " + mirror.string()); },
+        [&] {
+            ExpectSwapsListedOnce(data, mirror, 3000, 10, std::chrono::milliseconds(5), "a bindfs drive");
+            umount2(mirror.c_str(), MNT_DETACH);
+            return !::testing::Test::HasFailure();
+        });
+    if (result == CNamespaceResult::Unavailable)
+        GTEST_SKIP() << "needs root, a mount namespace and bindfs";
+    EXPECT_EQ(result, CNamespaceResult::Passed);
 }
 
 TEST(RealWalk, ABatchReadAfterASwapEndsTheListing)
@@ -185,5 +260,91 @@ TEST(RealWalk, RepeatedInodeNumbersOnFuseHideNoDirectory)
         });
     if (result == CNamespaceResult::Unavailable)
         GTEST_SKIP() << "needs root, a mount namespace, tmpfs and bindfs";
+    EXPECT_EQ(result, CNamespaceResult::Passed);
+}
+
+TEST(RealWalk, AFileMountedOntoAFileIsSkipped)
+{
+    // A mount point belongs to its own file system, a file as much as a directory: bound onto
+    // another name, one file would be listed twice, as its own copy.
+    CTempTree tree;
+    tree.File("a.txt", "a");
+    tree.File("b.txt", "b");
+    tree.File("sub/c.txt", "c");
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] { return mount(tree.Path("a.txt").c_str(), tree.Path("b.txt").c_str(), nullptr, MS_BIND, nullptr) == 0; },
+        [&] {
+            const CWalked walked = WalkDrive(tree.Root());
+            const std::set<std::pair<std::uint64_t, std::uint64_t>> distinct(walked.ids.begin(), walked.ids.end());
+            return walked.ids.size() == 2 && distinct.size() == 2;
+        });
+    if (result == CNamespaceResult::Unavailable)
+        GTEST_SKIP() << "a bind mount needs root and a mount namespace";
+    EXPECT_EQ(result, CNamespaceResult::Passed);
+}
+
+TEST(RealWalk, AnSshfsDriveIsReadWhole)
+{
+    // sshfs cannot read a fresh directory handle from an offset: every directory must be read to
+    // its end through the descriptor it was opened with. Directories of a few hundred files,
+    // three levels deep, larger than one batch, with the readers going back and forth.
+    CTempTree tree;
+    int nFiles = 0;
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            for (int f = 0; f < (a == 0 && b == 0 ? 2500 : 40); ++f, ++nFiles)
+                tree.File("data/a" + std::to_string(a) + "/b" + std::to_string(b) + "/file-with-a-long-name-" +
+                          std::to_string(f));
+    tree.Dir("mnt");
+    const fs::path mnt = tree.Path("mnt");
+    std::unique_ptr<CSshServer> server;
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] {
+            server = std::make_unique<CSshServer>(tree.Path("ssh"));
+            if (server->Mount(tree.Path("data"), mnt))
+                return true;
+            server.reset();
+            return false;
+        },
+        [&] {
+            bool bOk = true;
+            for (int i = 0; i < 3; ++i) {
+                const std::size_t nFound = WalkDrive(mnt).ids.size();
+                std::printf("sshfs, search %d: %zu of %d files\n", i + 1, nFound, nFiles);
+                bOk &= nFound == static_cast<std::size_t>(nFiles);
+            }
+            std::fflush(stdout);
+            bOk &= fs::exists(mnt / "a2/b2/file-with-a-long-name-39"); // the mount still answers
+            umount2(mnt.c_str(), MNT_DETACH);
+            server.reset();
+            return bOk;
+        });
+    if (result == CNamespaceResult::Unavailable)
+        GTEST_SKIP() << "needs root, a mount namespace, sshd and sshfs";
+    EXPECT_EQ(result, CNamespaceResult::Passed);
+}
+
+TEST(RealWalk, AFuseLinkToAParentIsNotEnteredAgain)
+{
+    // bindfs --resolve-symlinks shows a link to a parent directory as that directory: with
+    // inode numbers that may repeat on FUSE, the directory is still known for one entered.
+    CTempTree tree;
+    tree.File("data/a/f", "f");
+    tree.File("data/a/b/g", "g");
+    tree.Dir("mirror");
+    const fs::path data = tree.Path("data"), mirror = tree.Path("mirror");
+    fs::create_directory_symlink("..", data / "a/b/up");
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] { return Shell("bindfs --resolve-symlinks " + data.string() + " " + mirror.string()); },
+        [&] {
+            const bool bResolved = fs::is_directory(fs::symlink_status(mirror / "a/b/up"));
+            const std::size_t nFound = WalkDrive(mirror).ids.size();
+            umount2(mirror.c_str(), MNT_DETACH);
+            std::printf("bindfs --resolve-symlinks: link %s, %zu of 2 files found\n",
+                        bResolved ? "shown as a directory" : "shown as a link", nFound);
+            return bResolved && nFound == 2;
+        });
+    if (result == CNamespaceResult::Unavailable)
+        GTEST_SKIP() << "needs root, a mount namespace and bindfs";
     EXPECT_EQ(result, CNamespaceResult::Passed);
 }

@@ -1,6 +1,7 @@
 // Views of one directory through another road, on real mounts in a mount namespace: an overlay
-// and its layers, a FUSE mirror (bindfs), one disk image on two loop devices. The drive map
-// refuses the second drive, and Delete never takes a file's view for its copy.
+// and its layers, FUSE mirrors and joins (bindfs, fuse-overlayfs, mergerfs), one disk image on
+// two loop devices. The drive map refuses the second drive, and Delete never takes a file's view
+// for its copy.
 
 #include "DriveMap.h"
 #include "MountNamespace.h"
@@ -131,9 +132,11 @@ TEST(Views, AFuseMirror)
             bool bOk = Refused(data, mirror) && Refused(mirror, data);
             bOk &= DeleteLine(data, mirror, "c:\\only", "d:\\only") == CDeleteResult::LastCopy;
             bOk &= DeleteLine(data, mirror, "d:\\only", "c:\\only") == CDeleteResult::LastCopy;
-            // On the FUSE drive a real duplicate goes, though it has no rename that refuses to
-            // replace.
-            bOk &= DeleteLine(mirror, data, "c:\\x\\twin", "c:\\y\\twin") == CDeleteResult::Deleted;
+            // A real duplicate, one copy seen through the FUSE drive and one on the plain drive:
+            // what the FUSE drive shows proves nothing, the plain copy does. The FUSE line goes,
+            // though that file system has no rename that refuses to replace.
+            bOk &= DeleteLine(data, mirror, "c:\\y\\twin", "d:\\x\\twin") == CDeleteResult::Unproven;
+            bOk &= DeleteLine(mirror, data, "c:\\x\\twin", "d:\\y\\twin") == CDeleteResult::Deleted;
             bOk &= fs::exists(data / "only") && !fs::exists(data / "x/twin") && fs::exists(data / "y/twin");
             bOk &= NoPrivateNameLeft(data);
             umount2(mirror.c_str(), MNT_DETACH); // the daemon ends with its mount
@@ -175,4 +178,50 @@ TEST(Views, OneImageOnTwoLoopDevices)
             return bOk;
         });
     Expect(result, "two loop devices");
+}
+
+TEST(Views, FuseFileSystemsThatJoinDirectories)
+{
+    // fuse-overlayfs with a drive as its lower layer (the overlay of rootless containers), which
+    // answers from a cache of its own, and mergerfs joining two directories: their mount table
+    // entries name no directory, the programs serving them do.
+    CTempTree tree;
+    tree.File("c/thesis.doc", "the only copy");
+    tree.Dir("upper");
+    tree.Dir("work");
+    tree.Dir("d");
+    tree.Dir("one");
+    tree.File("two/x", "1");
+    tree.Dir("joined");
+    const fs::path c = tree.Path("c"), d = tree.Path("d"), joined = tree.Path("joined");
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] {
+            return Shell("fuse-overlayfs -o lowerdir=" + c.string() + ",upperdir=" + tree.Path("upper").string() +
+                         ",workdir=" + tree.Path("work").string() + " " + d.string()) &&
+                   Shell("mergerfs " + tree.Path("one").string() + ":" + tree.Path("two").string() + " " + joined.string());
+        },
+        [&] {
+            std::ifstream in("/proc/self/mountinfo");
+            const CDriveMap defaults = CDriveMap::FromMountInfo(std::string(std::istreambuf_iterator<char>(in), {}));
+            bool bOk = true;
+            for (char letter : defaults.Letters())
+                bOk &= defaults.Root(letter)->View() != d.string() && defaults.Root(letter)->View() != joined.string();
+            bOk &= Refused(c, d) && Refused(d, c) && Refused(tree.Path("two"), joined) && Refused(joined, tree.Path("one"));
+            // Yes on either line, the drives mapped as they are: the only copy stays. The view has
+            // looked at the file first, as a search would have, so its cache holds it.
+            bOk &= fs::exists(d / "thesis.doc");
+            const CDeleteResult plain = DeleteLine(c, d, "c:\\thesis.doc", "d:\\thesis.doc");
+            const CDeleteResult view = DeleteLine(c, d, "d:\\thesis.doc", "c:\\thesis.doc");
+            std::ifstream copy(c / "thesis.doc");
+            const std::string contents(std::istreambuf_iterator<char>(copy), {});
+            std::printf("fuse-overlayfs over c: Yes on c's line %d, on d's line %d; c holds \"%s\"\n",
+                        static_cast<int>(plain), static_cast<int>(view), contents.c_str());
+            std::fflush(stdout);
+            bOk &= plain == CDeleteResult::Unproven || plain == CDeleteResult::LastCopy;
+            bOk &= contents == "the only copy" && NoPrivateNameLeft(c);
+            umount2(d.c_str(), MNT_DETACH);
+            umount2(joined.c_str(), MNT_DETACH);
+            return bOk;
+        });
+    Expect(result, "fuse-overlayfs and mergerfs");
 }

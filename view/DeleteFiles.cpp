@@ -74,6 +74,12 @@ void ReportNotDeleted(const CDeleteOutcome& outcome, const CString& strShown)
                           "through another mount).",
                       MB_OK | MB_ICONINFORMATION);
         return;
+    case CDeleteResult::Unproven:
+        AfxMessageBox("This file was not deleted, since no other copy of it is certain to remain:\n" + strShown +
+                          "\nEvery other line of its name is on a FUSE or network drive, which may show this very file "
+                          "through another road, even from a cache after it is gone.",
+                      MB_OK | MB_ICONINFORMATION);
+        return;
     case CDeleteResult::LowerLayer:
         AfxMessageBox("This file lies in a read-only lower layer of an overlay, so deleting it would free no space; it "
                       "was not deleted:\n" + strShown,

@@ -3,13 +3,13 @@
 #include "DosTime.h"
 #include "DrivePath.h"
 #include "Fd.h"
+#include "FileSystemKind.h"
 #include "Identity.h"
 #include "MountTable.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr long kFuseMagic = 0x65735546;
-
 // Out of descriptors even when keeping few: how often, and how far apart, to try again while
 // the other chains give theirs back.
 constexpr int kShortTries = 100;
@@ -32,6 +30,28 @@ constexpr auto kShortPause = std::chrono::milliseconds(1);
 bool PlainName(const char* name) { return std::strpbrk(name, "\\*?") == nullptr; }
 
 bool OutOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
+
+// Opens a directory of a FUSE drive. A daemon that works by path (bindfs) looks the name up anew
+// for each call, so a directory renamed meanwhile can be opened as one and described as another;
+// it is taken only when the same directory has the name just before and just after it is
+// opened (attributes asked afresh, not from the kernel's cache), so that what it lists and what
+// it is are one directory.
+int OpenSteadyDirectory(int parent, const char* name)
+{
+    constexpr int kTries = 8;
+    for (int nTry = 0; nTry < kTries; ++nTry) {
+        struct statx before;
+        struct statx after;
+        if (statx(parent, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_INO, &before) != 0)
+            break;
+        const int fd = openat(parent, name, kOpenDirectory);
+        if (fd < 0 || statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_INO, &after) != 0 ||
+            after.stx_ino == before.stx_ino)
+            return fd;
+        close(fd);
+    }
+    return openat(parent, name, kOpenDirectory); // renamed over and over: taken as it is
+}
 
 } // namespace
 
@@ -92,8 +112,7 @@ int CDirectoryChain::OpenFrom(const CDirectory& dir)
         m_nMount = (stx.stx_mask & STATX_MNT_ID) ? stx.stx_mnt_id : 0;
         m_sameTree.clear();
         m_mounts.clear();
-        struct statfs sfs;
-        m_bMadeUpInodes = fstatfs(m_rootFd, &sfs) == 0 && sfs.f_type == kFuseMagic;
+        m_bFuse = IsFuse(m_rootFd);
     }
     // Keep what leads towards the directory; open the rest from the deepest link kept.
     std::size_t nCommon = 0;
@@ -117,7 +136,9 @@ int CDirectoryChain::OpenFrom(const CDirectory& dir)
     m_bFresh = nCommon < dir.components.size() || bRootOpened;
     for (std::size_t i = nCommon; i < dir.components.size(); ++i) {
         const int parent = m_fds.empty() ? m_rootFd : m_fds.back();
-        const int child = openat(parent, dir.components[i].c_str(), kOpenDirectory);
+        const char* name = dir.components[i].c_str();
+        const int child = m_bFuse && i + 1 == dir.components.size() ? OpenSteadyDirectory(parent, name)
+                                                                     : openat(parent, name, kOpenDirectory);
         if (child < 0)
             return -1;
         Push(dir.components[i], child);
@@ -159,43 +180,65 @@ int CDirectoryChain::Open(const CDirectory& dir)
 
 void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing& listing)
 {
-    const int fd = Open(dir);
-    // A descriptor stands where its last batch ended, or at the start when it is new; it is
-    // moved only when the batch wanted starts elsewhere.
-    const bool bInPlace = m_bFresh ? listing.offset == 0 : fd == m_nLastFd && listing.offset == m_nLastOffset;
-    if (fd < 0 || (!bInPlace && lseek(fd, listing.offset, SEEK_SET) != listing.offset)) {
-        listing.bEnd = true;
-        return;
-    }
-    if (!listing.bOpened || m_bFresh) {
-        struct statx self;
-        CFileIdentity here;
-        if (statx(fd, "", AT_EMPTY_PATH, STATX_INO, &self) == 0)
-            here = {makedev(self.stx_dev_major, self.stx_dev_minor), self.stx_ino};
-        if (!listing.bOpened) {
-            listing.bOpened = true;
-            // Where a file system makes inode numbers up (FUSE), two directories may share one:
-            // such a directory is not told by its number, and is always entered.
-            listing.directory = m_bMadeUpInodes ? CFileIdentity{} : here;
-        } else if (listing.directory.ino != 0 && !here.SameFile(listing.directory)) {
-            // Reopened by name for a later batch, it is another directory now (swapped during
-            // the walk): the directory that was entered has ended.
+    int fd = listing.held.Get();
+    std::uint64_t nSkip = 0; // entries delivered already, read again through a fresh descriptor
+    if (fd < 0) {
+        fd = Open(dir);
+        // A descriptor stands where its last batch ended, or at the start when it is new; it is
+        // moved only when the batch wanted starts elsewhere. On FUSE a fresh one reads from the
+        // start again and passes over what was delivered.
+        const bool bInPlace = m_bFresh ? listing.offset == 0 : fd == m_nLastFd && listing.offset == m_nLastOffset;
+        if (fd >= 0 && !bInPlace && m_bFuse)
+            nSkip = listing.nRead;
+        const std::int64_t nStart = nSkip ? 0 : listing.offset;
+        if (fd < 0 || (!bInPlace && lseek(fd, nStart, SEEK_SET) != nStart)) {
             listing.bEnd = true;
             return;
         }
+        if (!listing.bOpened || m_bFresh) {
+            struct statx self;
+            CFileIdentity here;
+            // FUSE keeps a directory's attributes for a while: what it says must be of now, when
+            // the daemon opened the directory, not of whatever had its name before.
+            const int nSync = m_bFuse ? AT_STATX_FORCE_SYNC : 0;
+            if (statx(fd, "", AT_EMPTY_PATH | nSync, STATX_INO | STATX_MTIME | STATX_BTIME, &self) == 0) {
+                here = {makedev(self.stx_dev_major, self.stx_dev_minor), self.stx_ino};
+                if (m_bFuse) {
+                    here.mtimeNs = Nanoseconds(self.stx_mtime);
+                    here.btimeNs = (self.stx_mask & STATX_BTIME) ? Nanoseconds(self.stx_btime) : 0;
+                }
+            }
+            if (!listing.bOpened) {
+                listing.bOpened = true;
+                listing.directory = here;
+            } else if (listing.directory.ino != 0 && !here.SameFile(listing.directory)) {
+                // Reopened by name for a later batch, it is another directory now (swapped during
+                // the walk): the directory that was entered has ended.
+                listing.bEnd = true;
+                return;
+            }
+        }
     }
     m_buffer.resize(64 * 1024);
-    const ssize_t nRead = getdents64(fd, m_buffer.data(), m_buffer.size());
     m_nLastFd = -1;
-    if (nRead <= 0) {
-        listing.bEnd = true; // the end, or an error: what was read stands
-        return;
-    }
+    ssize_t nRead = 0;
+    ssize_t nFirst = 0; // the first entry past those skipped
+    do {
+        nRead = getdents64(fd, m_buffer.data(), m_buffer.size());
+        if (nRead <= 0) {
+            listing.bEnd = true; // the end, or an error: what was read stands
+            listing.held.Reset(-1);
+            return;
+        }
+        for (nFirst = 0; nSkip > 0 && nFirst < nRead; --nSkip)
+            nFirst += reinterpret_cast<const dirent64*>(m_buffer.data() + nFirst)->d_reclen;
+    } while (nFirst == nRead);
     CDosTimeConverter times;
-    for (ssize_t off = 0; off < nRead;) {
+    for (ssize_t off = nFirst; off < nRead;) {
         const auto* d = reinterpret_cast<const dirent64*>(m_buffer.data() + off);
         off += d->d_reclen;
         listing.offset = d->d_off;
+        ++listing.nRead;
         if (d->d_name[0] == '.')
             continue; // hidden
         if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR)
@@ -203,30 +246,31 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
         struct statx stx;
         if (statx(fd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxFields | STATX_MNT_ID, &stx) != 0)
             continue;
-        BYTE bAttrib;
-        if (S_ISREG(stx.stx_mode)) {
-            bAttrib = _A_ARCH;
-        } else if (S_ISDIR(stx.stx_mode)) {
-            // A mount point belongs to its own drive. Told by the mount, not by the device: a btrfs
-            // subvolume that is not mounted has a device number of its own and is walked with
-            // its drive. Without mount ids, a device of its own or a mount root marks it.
-            const bool bOtherMount =
-                m_nMount && (stx.stx_mask & STATX_MNT_ID)
-                    ? !IsSameTree(stx.stx_mnt_id)
-                    : ((stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT)) ||
-                          makedev(stx.stx_dev_major, stx.stx_dev_minor) != m_nDev;
-            if (!(attribMask & _A_SUBDIR) || bOtherMount)
-                continue;
-            bAttrib = _A_SUBDIR;
-        } else {
+        if (!S_ISREG(stx.stx_mode) && !S_ISDIR(stx.stx_mode))
             continue;
-        }
+        // A mount point belongs to its own drive, a file bound onto a file as much as a
+        // directory. Told by the mount, not by the device: a btrfs subvolume that is not mounted
+        // has a device number of its own and is walked with its drive. Without mount ids, a
+        // mount root, or a directory on a device of its own, marks it.
+        const bool bOtherMount =
+            m_nMount && (stx.stx_mask & STATX_MNT_ID)
+                ? !IsSameTree(stx.stx_mnt_id)
+                : ((stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT)) ||
+                      (S_ISDIR(stx.stx_mode) && makedev(stx.stx_dev_major, stx.stx_dev_minor) != m_nDev);
+        if (bOtherMount || (S_ISDIR(stx.stx_mode) && !(attribMask & _A_SUBDIR)))
+            continue;
+        BYTE bAttrib = S_ISDIR(stx.stx_mode) ? _A_SUBDIR : _A_ARCH;
         if (!(stx.stx_mode & S_IWUSR))
             bAttrib |= _A_RDONLY;
         const CDosDateTime dt = times.Convert(static_cast<std::time_t>(stx.stx_mtime.tv_sec));
         listing.entries.push_back(CEntry{PlainName(d->d_name) ? CString(d->d_name) : CString(DriveName(d->d_name)),
                                          stx.stx_size, IdentityOf(stx), dt.wTime, dt.wDate, bAttrib});
     }
+    if (fd == listing.held.Get())
+        return;
     m_nLastFd = fd;
     m_nLastOffset = listing.offset;
+    // Short of descriptors, a FUSE directory is read on later through a fresh one instead.
+    if (m_bFuse && !m_bFrugal)
+        listing.held.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
 }

@@ -2,6 +2,7 @@
 // Platform-internal: reading directories of a drive, a batch at a time, through a bounded chain
 // of open directories.
 
+#include "Fd.h"
 #include "FileSystem.h"
 #include "MountTable.h"
 #include "Types.h"
@@ -32,11 +33,18 @@ struct CEntry {
 
 // The part of a directory read so far.
 struct CListing {
-    CFileIdentity directory; // the directory itself, as it was opened
+    // The directory itself, as it was opened: device and inode; on FUSE, whose inode numbers
+    // may repeat, also its last write and birth, so that two directories sharing a number are
+    // told apart.
+    CFileIdentity directory;
     std::vector<CEntry> entries;
     std::int64_t offset = 0; // where the next batch starts (the file system's own cookie)
-    bool bOpened = false;    // it could be opened at all
-    bool bEnd = false;       // nothing more to read
+    std::uint64_t nRead = 0; // the file system's entries read so far, hidden ones too
+    // On FUSE, the descriptor the directory was opened with, while it is read in part: a FUSE
+    // file system may not be able to go on from an offset through a fresh one (sshfs ends).
+    CFd held;
+    bool bOpened = false; // it could be opened at all
+    bool bEnd = false;    // nothing more to read
 };
 
 // The directories from a drive's root down to the last one read stay open, so that a
@@ -82,7 +90,7 @@ private:
     std::string m_root;
     std::uint64_t m_nDev = 0;
     std::uint64_t m_nMount = 0; // the root's mount; 0 where the system gives no mount ids
-    bool m_bMadeUpInodes = false; // the drive's file system does not keep inode numbers unique
+    bool m_bFuse = false; // the drive's file system is FUSE: inode numbers may repeat, offsets may not seek
     std::unordered_map<std::uint64_t, bool> m_sameTree; // other mounts met: part of the tree?
     std::vector<CMount> m_mounts; // the mount table, read once another mount is met
     std::vector<std::string> m_path; // the components of the deepest directory opened

@@ -162,6 +162,8 @@ struct CDirectoryReader::CShared {
             item.listing.directory = batch.directory;
         item.listing.bOpened = batch.bOpened;
         item.listing.offset = batch.offset;
+        item.listing.nRead = batch.nRead;
+        item.listing.held = std::move(batch.held);
         item.listing.bEnd = batch.bEnd;
         const std::size_t nNew = batch.entries.size();
         for (const CEntry& e : batch.entries) {
@@ -229,6 +231,8 @@ struct CDirectoryReader::CShared {
                 CListing batch;
                 batch.offset = pItem->listing.offset;
                 batch.bOpened = pItem->listing.bOpened;
+                batch.nRead = pItem->listing.nRead;
+                batch.held = std::move(pItem->listing.held);
                 batch.directory = pItem->listing.directory; // what a reopened descriptor must still be
                 bool bOutOfMemory = false;
                 std::optional<std::unordered_multiset<std::string>::iterator> itCall;

@@ -2,10 +2,13 @@
 
 #include <libmount/libmount.h>
 
+#include <dirent.h>
+#include <limits.h>
 #include <pwd.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -119,6 +122,99 @@ std::string HostPath(const std::string& user, const std::string& path)
     return path.empty() ? home : home + "/" + path;
 }
 
+// The command line of each process, split into its arguments, with the directory it runs in.
+struct CProcess {
+    std::vector<std::string> args;
+    std::string cwd;
+};
+
+std::vector<CProcess> ProcessesNamed(const std::vector<std::string_view>& names)
+{
+    std::vector<CProcess> found;
+    struct CCloseDir {
+        void operator()(DIR* dir) const { closedir(dir); }
+    };
+    const std::unique_ptr<DIR, CCloseDir> proc(opendir("/proc"));
+    if (!proc)
+        return found;
+    while (const dirent* d = readdir(proc.get())) {
+        if (d->d_name[0] < '1' || d->d_name[0] > '9')
+            continue;
+        const std::string dir = std::string("/proc/") + d->d_name;
+        std::ifstream in(dir + "/cmdline", std::ios::binary);
+        CProcess p;
+        for (std::string arg; std::getline(in, arg, '\0');)
+            p.args.push_back(arg);
+        if (p.args.empty())
+            continue;
+        const std::string& program = p.args[0];
+        const std::string_view base = std::string_view(program).substr(program.rfind('/') + 1);
+        if (std::find(names.begin(), names.end(), base) == names.end())
+            continue;
+        char cwd[PATH_MAX + 1];
+        const ssize_t n = readlink((dir + "/cwd").c_str(), cwd, PATH_MAX);
+        p.cwd = n > 0 ? std::string(cwd, static_cast<std::size_t>(n)) : std::string();
+        found.push_back(std::move(p));
+    }
+    return found;
+}
+
+// path as the process at cwd means it, made absolute without asking any file system (a FUSE
+// mount point may not answer) and without a trailing slash.
+std::string Absolute(const std::string& cwd, std::string path)
+{
+    if (path.empty() || path[0] != '/')
+        path = cwd + "/" + path;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::vector<std::string> SplitAt(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, separator);)
+        if (!part.empty())
+            parts.push_back(part);
+    return parts;
+}
+
+// The directories a FUSE file system that joins directories (fuse-overlayfs, mergerfs,
+// unionfs-fuse) shows at point: its mount table entry does not tell, so they are read from the
+// command line of the program that serves it. Empty where no such program is seen.
+std::vector<std::string> JoinedDirectories(const std::string& type, const std::string& point)
+{
+    std::vector<std::string> dirs;
+    const std::string program = type.substr(type.find('.') + 1);
+    for (const CProcess& p : ProcessesNamed({program})) {
+        std::vector<std::string> positional;
+        std::string options;
+        for (std::size_t i = 1; i < p.args.size(); ++i) {
+            const std::string& arg = p.args[i];
+            if (arg == "-o" && i + 1 < p.args.size())
+                options += "," + p.args[++i];
+            else if (arg.rfind("-o", 0) == 0)
+                options += "," + arg.substr(2);
+            else if (!arg.empty() && arg[0] != '-')
+                positional.push_back(arg);
+        }
+        if (positional.empty() || Absolute(p.cwd, positional.back()) != point)
+            continue;
+        if (program == "fuse-overlayfs") {
+            for (const char* option : {"lowerdir", "upperdir", "workdir"})
+                if (const auto value = OptionValue(options, option))
+                    for (const std::string& dir : SplitAt(*value, ':'))
+                        dirs.push_back(Absolute(p.cwd, dir));
+        } else if (positional.size() >= 2) {
+            // branch[=mode]:branch[=mode]...
+            for (const std::string& branch : SplitAt(positional[positional.size() - 2], ':'))
+                dirs.push_back(Absolute(p.cwd, branch.substr(0, branch.rfind('='))));
+        }
+    }
+    return dirs;
+}
+
 } // namespace
 
 std::optional<std::string> OptionValue(const std::string& options, std::string_view name)
@@ -143,6 +239,9 @@ std::vector<std::string> ViewedDirectories(const CMount& mount)
     }
     if (mount.type != "fuse" && mount.type.rfind("fuse.", 0) != 0)
         return dirs; // fuseblk and the rest sit on a device of their own
+    if (mount.type == "fuse.fuse-overlayfs" || mount.type == "fuse.mergerfs" || mount.type == "fuse.unionfs" ||
+        mount.type == "fuse.unionfs-fuse")
+        return JoinedDirectories(mount.type, mount.point);
     if (!mount.source.empty() && mount.source[0] == '/') {
         dirs.push_back(mount.source); // bindfs and other mirrors of a directory
         return dirs;

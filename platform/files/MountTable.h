@@ -32,7 +32,9 @@ bool IsWithin(const std::string& path, const std::string& dir);
 
 // The host directories a mount shows another road into, as written in the mount table: an
 // overlay's layers (lower, upper and work directory), and a FUSE mount's source when it names a
-// directory of this machine (bindfs /data, sshfs localhost:/data). Empty for anything else.
+// directory of this machine (bindfs /data, sshfs localhost:/data), and the directories a FUSE
+// file system joins (fuse-overlayfs's layers, mergerfs's and unionfs-fuse's branches), as the
+// command line of the program serving it gives them. Empty for anything else.
 std::vector<std::string> ViewedDirectories(const CMount& mount);
 
 // The value of one option in a comma-separated list (upperdir=... in an overlay's options), with

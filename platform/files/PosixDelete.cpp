@@ -4,6 +4,7 @@
 #include "BoundedCall.h"
 #include "DrivePath.h"
 #include "Fd.h"
+#include "FileSystemKind.h"
 #include "Identity.h"
 #include "MountTable.h"
 #include "PosixFileSystem.h"
@@ -219,13 +220,17 @@ bool OnOneFileSystemMountedTwice(int dirFd, int otherFd)
            std::memcmp(&a.f_fsid, &none, sizeof none) != 0;
 }
 
-// Whether another line still leads to a copy: a file under its own name, in a directory that
-// does not show the private name (a view of this very directory would), and not this file
-// through a second mount of its file system (whose caches need not show the rename).
+// Whether another line still leads to a copy of its own. None may show the private name (a view
+// of this very directory would), nor be this file through a second mount of its file system
+// (whose caches need not show the rename). And a copy counts only where the kernel vouches for
+// it: a file under its own name on a local kernel file system, of another identity or a link that
+// stays when this name goes. A FUSE or network file system may answer from a cache, showing the
+// old name of the file just renamed.
 CDeleteResult CheckOthers(int dirFd, const struct statx& moved, const std::vector<CDeleteTarget>& others,
                           const std::string& hidden)
 {
-    bool bCopy = false;
+    bool bProof = false;
+    bool bUnproven = false; // a copy shown where only a daemon or a server says so
     for (const CDeleteTarget& other : others) {
         const CFd otherFd = OpenDirectoryOf(other);
         if (otherFd.Get() < 0)
@@ -238,9 +243,12 @@ CDeleteResult CheckOthers(int dirFd, const struct statx& moved, const std::vecto
             continue;
         if (stx.stx_ino == moved.stx_ino && OnOneFileSystemMountedTwice(dirFd, otherFd.Get()))
             return CDeleteResult::LastCopy;
-        bCopy = true;
+        if (!IsKernelLocal(otherFd.Get()))
+            bUnproven = true;
+        else if (!IdentityOf(stx).SameFile(IdentityOf(moved)) || moved.stx_nlink > 1)
+            bProof = true; // another file, or this one under another name that stays (a hard link)
     }
-    return bCopy ? CDeleteResult::Deleted : CDeleteResult::LastCopy;
+    return bProof ? CDeleteResult::Deleted : bUnproven ? CDeleteResult::Unproven : CDeleteResult::LastCopy;
 }
 
 } // namespace

@@ -58,6 +58,7 @@ enum class CDeleteResult {
     Refused,   // not a regular file, read-only (also for root), missing, or a link or another mount on the way
     Changed,   // no longer the file that was found: another file, size, last write, change or birth
     LastCopy,  // no other line still leads to a copy, or another line shows this very file
+    Unproven,  // the other copies are all on FUSE or network drives, which may show this very file
     LowerLayer, // it lies in an overlay's lower layer: deleting it frees nothing, and moving it copies it up
     NoAnswer,  // the drive did not answer within a few seconds: reported as not done
     LeftAs,    // a check failed and the file could not go back to its name: it has the name strLeftAs now
@@ -105,7 +106,8 @@ public:
     // Deletes the file at path (X:\dir\name), and says why not where it did not: not a regular
     // file, read-only (also for root), missing, a link or another mount on the way, or, with
     // pExpected, no longer the file that was found (another file, size, last write, change or
-    // birth; named twice with one link) or the last copy. No other file is ever deleted in its
+    // birth; named twice with one link) or the last copy, or a copy that only FUSE or network
+    // drives show. No other file is ever deleted in its
     // place, even when names are exchanged meanwhile.
     virtual CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected = nullptr) = 0;
     // The drive letters there are, lower case, in letter order.

@@ -1,0 +1,33 @@
+#include "FileSystemKind.h"
+
+#include <sys/statfs.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr long kFuseMagic = 0x65735546;
+
+// Network and cluster file systems: NFS, SMB and CIFS (old and new), OpenAFS and kAFS, Coda, NCP,
+// Ceph, 9P; Lustre, GPFS, OCFS2 and GFS2 also show other machines' writes.
+constexpr long kNetworkMagics[] = {0x6969,     0x517B,     static_cast<long>(0xFF534D42), static_cast<long>(0xFE534D42),
+                                   0x5346414F, 0x6B414653, 0x73757245, 0x564C,     0x00C36400, 0x01021997,
+                                   0x0BD00BD0, 0x47504653, 0x7461636F, 0x01161970};
+
+long Magic(int fd)
+{
+    struct statfs sfs;
+    return fstatfs(fd, &sfs) == 0 ? static_cast<long>(sfs.f_type) : 0;
+}
+
+} // namespace
+
+bool IsFuse(int fd) { return Magic(fd) == kFuseMagic; }
+
+bool IsKernelLocal(int fd)
+{
+    const long nMagic = Magic(fd);
+    return nMagic != 0 && nMagic != kFuseMagic &&
+           std::find(std::begin(kNetworkMagics), std::end(kNetworkMagics), nMagic) == std::end(kNetworkMagics);
+}

@@ -36,6 +36,7 @@ BOOL CTwinlistApp::InitInstance()
     AddDocTemplate(std::make_unique<CSingleDocTemplate>(IDR_MAINFRAME, RUNTIME_CLASS(CTwinlistDoc),
                                                         RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CTwinlistView)));
     OnFileNew();
+    CTwinlistView::RestoreInterruptedDeletions();
     return TRUE;
 }
 

@@ -99,6 +99,8 @@ void CTwinlistView::OnSearch()
                            ? dynamic_cast<CStatusBar*>(pApp->m_pMainWnd->GetDescendantWindow(AFX_IDW_STATUS_BAR))
                            : nullptr;
 
+    // Files that an interrupted deletion hid are put back first, so that this search lists them.
+    RestoreInterruptedDeletions();
     pDoc->EmptyLists();
     pDoc->m_nMarked = 0;
 

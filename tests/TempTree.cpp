@@ -33,3 +33,15 @@ void CTempTree::File(const std::string& relative, const std::string& contents) c
 }
 
 void CTempTree::Dir(const std::string& relative) const { std::filesystem::create_directories(Path(relative)); }
+
+namespace {
+
+// Each test process keeps what the program keeps between runs (its journal of deletions) in a
+// directory of its own, never the user's: what one test leaves there concerns no other.
+struct CStateOfThisProcess {
+    CStateOfThisProcess() { setenv("XDG_STATE_HOME", tree.Root().c_str(), 1); }
+    CTempTree tree;
+};
+const CStateOfThisProcess s_state;
+
+} // namespace

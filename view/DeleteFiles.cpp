@@ -92,10 +92,17 @@ void ReportNotDeleted(const CDeleteOutcome& outcome, const CString& strShown)
                       MB_OK | MB_ICONINFORMATION);
         return;
     case CDeleteResult::LeftAs:
-        AfxMessageBox("This file was not deleted, and another file took its name meanwhile, so it could not get its "
-                      "name back:\n" + strShown + "\nIt is now named:\n" + Shown(outcome.strLeftAs) +
-                          "\nRename it as you wish; nothing was lost.",
+        AfxMessageBox("This file was not deleted, and could not get its name back, since another file has taken the name "
+                      "meanwhile or the drive cannot rename it without the risk of replacing one:\n" + strShown +
+                          "\nIt is now named:\n" + Shown(outcome.strLeftAs) +
+                          "\nRename it as you wish; nothing was lost. Twinlist tries again at its next start.",
                       MB_OK | MB_ICONEXCLAMATION);
+        return;
+    case CDeleteResult::NoJournal:
+        AfxMessageBox("This file was not deleted, since Twinlist could not first record the deletion in its journal "
+                      "(in $XDG_STATE_HOME/twinlist or ~/.local/state/twinlist), which puts a file back should a "
+                      "deletion be interrupted:\n" + strShown,
+                      MB_OK | MB_ICONINFORMATION);
         return;
     }
 }
@@ -149,4 +156,24 @@ void CTwinlistView::OnDeleteFiles()
         --pDoc->m_nMarked;
     }
     Invalidate(TRUE);
+}
+
+void CTwinlistView::RestoreInterruptedDeletions()
+{
+    const CScopedOverride<CWaitHook> waiting(AfxGetFileSystem().onWait, AfxPumpWhileWaiting);
+    const CRestoreReport report = AfxGetFileSystem().RestoreInterruptedDeletions();
+    if (report.restored.empty() && report.kept.empty())
+        return;
+    CString strText;
+    if (!report.restored.empty()) {
+        strText += "A deletion was interrupted (the program ended, or a drive stopped answering) while these files had a "
+                   "private name; they have their own names back:\n";
+        for (const CString& strPath : report.restored)
+            strText += Shown(strPath) + "\n";
+    }
+    for (const auto& [strPath, strNow] : report.kept)
+        strText += "\nAn interrupted deletion left this file under a private name, and it cannot have its own name back, "
+                   "since another file has it now:\n" + Shown(strPath) + "\nIt is named:\n" + Shown(strNow) +
+                   "\nRename it as you wish; nothing was lost.\n";
+    AfxMessageBox(strText, MB_OK | (report.kept.empty() ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
 }

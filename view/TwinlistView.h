@@ -56,6 +56,9 @@ public:
     void OnUpdateCancelSearch(CCmdUI* pCmdUI);
     void OnDeleteFiles();
     void OnUpdateDeleteFiles(CCmdUI* pCmdUI);
+    // Puts back the files that interrupted deletions left under a private name, and tells what
+    // it put back and what it could not.
+    static void RestoreInterruptedDeletions();
 
     TEXTMETRIC m_tm; // the font's metrics, measured by each paint of a non-empty list
     CColumns::CLayout m_layout{}; // where the last paint put the columns

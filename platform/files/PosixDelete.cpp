@@ -3,16 +3,19 @@
 
 #include "BoundedCall.h"
 #include "DrivePath.h"
+#include "DeletionJournal.h"
 #include "Fd.h"
 #include "FileSystemKind.h"
 #include "Identity.h"
 #include "MountTable.h"
+#include "NoReplace.h"
 #include "PosixFileSystem.h"
 
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 
 #include <atomic>
 #include <cerrno>
@@ -78,6 +81,28 @@ bool IsSameVersion(const struct statx& moved, const struct statx& checked)
            moved.stx_size == checked.stx_size && moved.stx_nlink == checked.stx_nlink;
 }
 
+// The host directory that holds a file, as the journal records it.
+std::string HostDirectory(const CDeleteTarget& target)
+{
+    std::string dir = target.root;
+    for (std::size_t i = 0; i + 1 < target.components.size(); ++i)
+        dir += (dir.empty() || dir.back() != '/' ? "/" : "") + target.components[i];
+    return dir;
+}
+
+// Tells the journal when a deletion has ended, however it ends.
+class CJournalled {
+public:
+    CJournalled(CDeletionJournal& journal, std::string hidden) : m_journal(journal), m_hidden(std::move(hidden)) {}
+    CJournalled(const CJournalled&) = delete;
+    CJournalled& operator=(const CJournalled&) = delete;
+    ~CJournalled() { m_journal.Ended(m_hidden); }
+
+private:
+    CDeletionJournal& m_journal;
+    std::string m_hidden;
+};
+
 // A name of our own in the file's directory for the moment between the last check and the
 // unlink: hidden, so no walk lists it, and of 128 random bits, so no one else has it.
 std::string PrivateName()
@@ -92,18 +117,6 @@ bool Exists(int dirFd, const std::string& name)
 {
     struct statx stx;
     return statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &stx) == 0 || errno != ENOENT;
-}
-
-// Renames from to to, never over a file that has the name to. Where the file system has no
-// such rename (FUSE ones), to is checked absent first: nothing else takes it in between unless
-// it is the private name, which no one can know.
-bool RenameNoReplace(int dirFd, const std::string& from, const std::string& to)
-{
-    if (renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    return !Exists(dirFd, to) && renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0;
 }
 
 // Whether a file of an overlay lies in its lower layer only: the upper directory has nothing of
@@ -271,26 +284,45 @@ CDeleteJob::CResult CDeleteJob::Run() const
         return {CDeleteResult::LowerLayer};
 
     // The name may be exchanged for another file's between that check and an unlink by name.
-    // So the file moves to a private name first, is checked there, and only then goes.
+    // So the file moves to a private name first, is checked there, and only then goes. The
+    // journal knows of it first: should the program end meanwhile, the next start puts it back.
     const CSignalsDeferred signals(pControl);
     const std::string hidden = PrivateName();
-    if (!RenameNoReplace(dirFd.Get(), name, hidden))
+    struct statx dir;
+    if (statx(dirFd.Get(), "", AT_EMPTY_PATH, STATX_INO, &dir) != 0)
         return {CDeleteResult::Refused};
+    CDeletionJournal& journal = CDeletionJournal::Instance();
+    if (!journal.Record({HostDirectory(file), name, hidden, makedev(dir.stx_dev_major, dir.stx_dev_minor), checked.stx_ino}))
+        return {CDeleteResult::NoJournal};
+    const CJournalled journalled(journal, hidden);
+    if (!RenameNoReplace(dirFd.Get(), name, hidden)) {
+        journal.Clear(hidden);
+        return {CDeleteResult::Refused};
+    }
     if (onMoved)
         onMoved(hidden);
     struct statx moved;
     CDeleteResult result = CDeleteResult::Deleted;
-    if (statx(dirFd.Get(), hidden.c_str(), AT_SYMLINK_NOFOLLOW, kFields, &moved) != 0 || !IsSameVersion(moved, checked))
+    // Asked afresh: a FUSE drive may still hold the link count of a move made by a hard link.
+    if (statx(dirFd.Get(), hidden.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, kFields, &moved) != 0 ||
+        !IsSameVersion(moved, checked))
         result = CDeleteResult::Changed; // another file was under the name by then
     else if (bExpected)
         result = CheckOthers(dirFd.Get(), moved, others, hidden);
     if (result == CDeleteResult::Deleted && pControl->bAbandoned)
         result = CDeleteResult::NoAnswer; // the caller has reported it not done: so it stays
+    if (result == CDeleteResult::Deleted && unlinkat(dirFd.Get(), hidden.c_str(), 0) == 0) {
+        journal.Clear(hidden);
+        return {CDeleteResult::Deleted};
+    }
     if (result == CDeleteResult::Deleted)
-        return {unlinkat(dirFd.Get(), hidden.c_str(), 0) == 0 ? CDeleteResult::Deleted : CDeleteResult::Refused};
-    // It goes back, untouched; where its name was taken meanwhile, it says where it is.
-    if (!RenameNoReplace(dirFd.Get(), hidden, name))
+        result = CDeleteResult::Refused;
+    // It goes back, untouched; where its name was taken meanwhile, or the file system cannot
+    // give it back without the risk of replacing another file, it says where it is, and the
+    // journal keeps it for a later start.
+    if (!MoveBack(dirFd.Get(), hidden, name))
         return {CDeleteResult::LeftAs, hidden};
+    journal.Clear(hidden);
     return {result};
 }
 
@@ -346,3 +378,13 @@ CDeleteOutcome CPosixFileSystem::Delete(const CString& path, const CFileExpectat
         return {CDeleteResult::LeftAs, DirectoryPart(path) + CString(result->hidden)};
     return {result->result};
 }
+
+CRestoreReport CPosixFileSystem::RestoreInterruptedDeletions()
+{
+    const auto report = CallBounded<CRestoreReport>([] { return CDeletionJournal::Instance().Replay(); },
+                                                    std::chrono::duration_cast<std::chrono::milliseconds>(kDeleteTimeout),
+                                                    onWait);
+    return report ? *report : CRestoreReport{};
+}
+
+void AfxWaitForDeletions() { CDeletionJournal::Instance().WaitForDeletions(std::chrono::seconds(1)); }

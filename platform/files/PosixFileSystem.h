@@ -53,6 +53,7 @@ public:
     int FindNext(CFindRecord& record) override;
     void ReleaseDirectories() override;
     CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected = nullptr) override;
+    CRestoreReport RestoreInterruptedDeletions() override;
     std::vector<char> GetDrives() override;
     // The name under /dev/disk/by-label whose device holds the drive's directory.
     CString GetVolumeLabel(char chLetter) override;

@@ -1,7 +1,8 @@
 #include "ProfileFile.h"
 
+#include "UserDirectories.h"
+
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,15 +154,10 @@ std::string AfxProfilePath()
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
         dir = xdg;
     } else {
-        // The home directory: HOME, else the password entry's; never the current directory.
-        const char* home = std::getenv("HOME");
-        if (!home || *home != '/') {
-            const passwd* pw = getpwuid(getuid());
-            home = pw && pw->pw_dir && *pw->pw_dir == '/' ? pw->pw_dir : nullptr;
-        }
-        if (!home)
+        const std::string home = HomeDirectory();
+        if (home.empty())
             return {};
-        dir = std::string(home) + "/.config";
+        dir = home + "/.config";
     }
     std::error_code ec;
     std::string name = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();

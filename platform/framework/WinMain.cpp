@@ -4,6 +4,7 @@
 #include "AfxIds.h"
 #include "CWinApp.h"
 #include "DriveMap.h"
+#include "FileSystem.h"
 #include "StringTable.h"
 #include "X11.h"
 
@@ -140,7 +141,9 @@ int AfxWinMain(int argc, char** argv)
         return 1;
     if (pApp->m_pszAppName.IsEmpty())
         pApp->m_pszAppName = AfxLoadString(AFX_IDS_APP_TITLE);
-    return AfxRunInstance(pApp);
+    const int nStatus = AfxRunInstance(pApp);
+    AfxWaitForDeletions();
+    return nStatus;
 }
 
 int AfxRunInstance(CWinApp* pApp)

@@ -62,12 +62,20 @@ enum class CDeleteResult {
     LowerLayer, // it lies in an overlay's lower layer: deleting it frees nothing, and moving it copies it up
     NoAnswer,  // the drive did not answer within a few seconds: reported as not done
     LeftAs,    // a check failed and the file could not go back to its name: it has the name strLeftAs now
+    NoJournal, // the deletion could not be recorded in the journal first, so it was not begun
 };
 
 struct CDeleteOutcome {
     CDeleteOutcome(CDeleteResult r, CString left = {}) : result(r), strLeftAs(std::move(left)) {}
     CDeleteResult result;
     CString strLeftAs; // with LeftAs: the path (X:\dir\name) the file has now
+};
+
+// What putting back the files that interrupted deletions left under a private name did: host
+// paths.
+struct CRestoreReport {
+    std::vector<CString> restored;
+    std::vector<std::pair<CString, CString>> kept; // its own name, and the name it keeps
 };
 
 // Continuation state of one enumeration; each file system keeps its own kind inside the record.
@@ -110,6 +118,10 @@ public:
     // drives show. No other file is ever deleted in its
     // place, even when names are exchanged meanwhile.
     virtual CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected = nullptr) = 0;
+    // Puts back under its own name every file that an interrupted deletion (a kill, a crash, a
+    // drive given up) left under a private name, never over another file. A drive that does not
+    // answer is left for a later time, never waited on long.
+    virtual CRestoreReport RestoreInterruptedDeletions() { return {}; }
     // The drive letters there are, lower case, in letter order.
     virtual std::vector<char> GetDrives() = 0;
     // The label of a drive's file system; empty when it has none or cannot be read.
@@ -121,6 +133,10 @@ public:
 protected:
     bool KeepWaiting() const { return !onWait || onWait(); }
 };
+
+// Ending the program: waits a moment for deletions under way to finish; whatever is left is
+// in the journal that the next start replays.
+void AfxWaitForDeletions();
 
 // The file system in use: the host's, unless a test has installed another.
 CFileSystem& AfxGetFileSystem();

@@ -1,0 +1,201 @@
+// A deletion interrupted between its file's move to a private name and the end (a real SIGKILL,
+// a drive that stopped answering and a program that ended meanwhile) loses nothing: the journal
+// puts the file back at the next start, never over a file that took its name.
+
+#include "DriveMap.h"
+#include "MountNamespace.h"
+#include "PosixFileSystem.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Contents(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The private names left in dir.
+int PrivateNames(const fs::path& dir)
+{
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        n += e.path().filename().string().rfind(".twinlist-delete-", 0) == 0;
+    return n;
+}
+
+// Deletes line (c:\...) as the list would, the other line of its name being other, with onMoved
+// run the moment the file has its private name.
+CDeleteResult DeleteLine(const CDriveMap& map, const std::string& line, const std::string& other,
+                         std::function<void(const std::string&)> onMoved = {})
+{
+    CPosixFileSystem files(&map);
+    files.onMoved = std::move(onMoved);
+    CFindRecord r;
+    const std::string pattern = line.substr(0, line.rfind('\\') + 1) + "*.*";
+    const std::string name = line.substr(line.rfind('\\') + 1);
+    CFileExpectation expected;
+    for (int n = files.FindFirst(CString(pattern), 0, r); n == 0; n = files.FindNext(r))
+        if (r.name.View() == name)
+            expected = {r.id, r.size, false, {CString(other)}};
+    files.ReleaseDirectories();
+    return files.Delete(CString(line), &expected).result;
+}
+
+// Runs work in a child process, as one run of the program; its exit status, or 128 and the
+// signal that ended it.
+int InChildProcess(const std::function<int()>& work)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(work());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+} // namespace
+
+TEST(Journal, AKilledDeletionIsPutBackAtTheNextStart)
+{
+    struct CCase {
+        const char* what;
+        bool bNameTaken; // a program saves a new file under the name meanwhile
+    };
+    const CCase cases[] = {{"killed after the move", false}, {"killed after the move, the name taken since", true}};
+    for (const CCase& c : cases) {
+        CTempTree tree;
+        tree.File("x/twin", "the first copy");
+        tree.File("y/twin", "the second copy");
+        CDriveMap map;
+        map.Set('c', CString(tree.Root().string()));
+        const int nEnd = InChildProcess([&] {
+            DeleteLine(map, "c:\\x\\twin", "c:\\y\\twin", [](const std::string&) { raise(SIGKILL); });
+            return 0;
+        });
+        EXPECT_EQ(nEnd, 128 + SIGKILL) << c.what;
+        EXPECT_FALSE(fs::exists(tree.Path("x/twin"))) << c.what;
+        EXPECT_EQ(PrivateNames(tree.Path("x")), 1) << c.what;
+        if (c.bNameTaken)
+            tree.File("x/twin", "saved meanwhile");
+
+        // The next start.
+        CPosixFileSystem files(&map);
+        const CRestoreReport report = files.RestoreInterruptedDeletions();
+        const std::string path = tree.Path("x/twin").string();
+        if (c.bNameTaken) {
+            EXPECT_TRUE(report.restored.empty()) << c.what;
+            ASSERT_EQ(report.kept.size(), 1u) << c.what;
+            EXPECT_EQ(report.kept[0].first.View(), path) << c.what;
+            EXPECT_EQ(Contents(std::string(report.kept[0].second.View())), "the first copy") << c.what;
+            EXPECT_EQ(Contents(path), "saved meanwhile") << c.what;
+        } else {
+            ASSERT_EQ(report.restored.size(), 1u) << c.what;
+            EXPECT_EQ(report.restored[0].View(), path) << c.what;
+            EXPECT_TRUE(report.kept.empty()) << c.what;
+            EXPECT_EQ(Contents(path), "the first copy") << c.what;
+            EXPECT_EQ(PrivateNames(tree.Path("x")), 0) << c.what;
+        }
+        // Told once: the next replay has nothing new to say.
+        const CRestoreReport again = files.RestoreInterruptedDeletions();
+        EXPECT_TRUE(again.restored.empty() && again.kept.empty()) << c.what;
+    }
+}
+
+TEST(Journal, ADeletionGivenUpOnAStalledDriveAndThenEndedIsPutBack)
+{
+    // The other copy is on a FUSE drive whose program stops answering once the search is over:
+    // the deletion waits for it, is given up, and the program ends while the file has its
+    // private name. The next start, once the drive answers again, puts it back.
+    CTempTree tree;
+    tree.File("plain/dup", "the copy being deleted");
+    tree.File("data/dup", "the other copy");
+    tree.Dir("mirror");
+    const fs::path plain = tree.Path("plain"), mirror = tree.Path("mirror");
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [] { return true; },
+        [&] {
+            const pid_t daemon = fork();
+            if (daemon == 0) {
+                execlp("bindfs", "bindfs", "-f", tree.Path("data").c_str(), mirror.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (int i = 0; i < 100 && !fs::exists(mirror / "dup"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!fs::exists(mirror / "dup"))
+                return false;
+            CDriveMap map;
+            map.Set('c', CString(plain.string()));
+            map.Set('d', CString(mirror.string()));
+            const auto start = std::chrono::steady_clock::now();
+            const int nEnd = InChildProcess([&] {
+                kill(daemon, SIGSTOP);
+                const CDeleteResult r = DeleteLine(map, "c:\\dup", "d:\\dup");
+                AfxWaitForDeletions();
+                return static_cast<int>(r);
+            });
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const bool bHidden = !fs::exists(plain / "dup") && PrivateNames(plain) == 1;
+            kill(daemon, SIGCONT);
+            CPosixFileSystem files(&map);
+            const CRestoreReport report = files.RestoreInterruptedDeletions();
+            std::printf("given up, then ended after %.1f s: the file %s; the next start restored %zu\n", seconds,
+                        bHidden ? "had its private name" : "had its own name", report.restored.size());
+            std::fflush(stdout);
+            const bool bOk = nEnd == static_cast<int>(CDeleteResult::NoAnswer) && seconds < 8 && report.restored.size() == 1 &&
+                             Contents(plain / "dup") == "the copy being deleted" && PrivateNames(plain) == 0;
+            umount2(mirror.c_str(), MNT_DETACH);
+            kill(daemon, SIGKILL);
+            waitpid(daemon, nullptr, 0);
+            return bOk;
+        });
+    if (result == CNamespaceResult::Unavailable)
+        GTEST_SKIP() << "needs root, a mount namespace and bindfs";
+    EXPECT_EQ(result, CNamespaceResult::Passed);
+}
+
+TEST(Journal, TheWayBackNeverReplacesAFileSavedMeanwhile)
+{
+    // On bindfs, which has no rename that refuses to replace: the deletion is refused (no other
+    // line), and while the file has its private name a program saves a new file under its name.
+    CTempTree tree;
+    tree.File("data/only", "the only copy");
+    tree.Dir("mirror");
+    const fs::path data = tree.Path("data"), mirror = tree.Path("mirror");
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] { return std::system(("bindfs " + data.string() + " " + mirror.string()).c_str()) == 0; },
+        [&] {
+            CDriveMap map;
+            map.Set('c', CString(mirror.string()));
+            const CDeleteResult r = DeleteLine(map, "c:\\only", "c:\\gone", [&](const std::string&) {
+                std::ofstream(data / "only") << "saved meanwhile";
+            });
+            std::string hidden;
+            for (const auto& e : fs::directory_iterator(data))
+                if (e.path().filename().string().rfind(".twinlist-delete-", 0) == 0)
+                    hidden = e.path().string();
+            const bool bOk = r == CDeleteResult::LeftAs && Contents(data / "only") == "saved meanwhile" &&
+                             !hidden.empty() && Contents(hidden) == "the only copy";
+            umount2(mirror.c_str(), MNT_DETACH);
+            return bOk;
+        });
+    if (result == CNamespaceResult::Unavailable)
+        GTEST_SKIP() << "needs root, a mount namespace and bindfs";
+    EXPECT_EQ(result, CNamespaceResult::Passed);
+}

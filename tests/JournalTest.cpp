@@ -2,6 +2,7 @@
 // a drive that stopped answering and a program that ended meanwhile) loses nothing: the journal
 // puts the file back at the next start, never over a file that took its name.
 
+#include "DeleteAsListed.h"
 #include "DriveMap.h"
 #include "MountNamespace.h"
 #include "PosixFileSystem.h"
@@ -40,24 +41,6 @@ int PrivateNames(const fs::path& dir)
     return n;
 }
 
-// Deletes line (c:\...) as the list would, the other line of its name being other, with onMoved
-// run the moment the file has its private name.
-CDeleteResult DeleteLine(const CDriveMap& map, const std::string& line, const std::string& other,
-                         std::function<void(const std::string&)> onMoved = {})
-{
-    CPosixFileSystem files(&map);
-    files.onMoved = std::move(onMoved);
-    CFindRecord r;
-    const std::string pattern = line.substr(0, line.rfind('\\') + 1) + "*.*";
-    const std::string name = line.substr(line.rfind('\\') + 1);
-    CFileExpectation expected;
-    for (int n = files.FindFirst(CString(pattern), 0, r); n == 0; n = files.FindNext(r))
-        if (r.name.View() == name)
-            expected = {r.id, r.size, false, {CString(other)}};
-    files.ReleaseDirectories();
-    return files.Delete(CString(line), &expected).result;
-}
-
 // Runs work in a child process, as one run of the program; its exit status, or 128 and the
 // signal that ended it.
 int InChildProcess(const std::function<int()>& work)
@@ -86,7 +69,7 @@ TEST(Journal, AKilledDeletionIsPutBackAtTheNextStart)
         CDriveMap map;
         map.Set('c', CString(tree.Root().string()));
         const int nEnd = InChildProcess([&] {
-            DeleteLine(map, "c:\\x\\twin", "c:\\y\\twin", [](const std::string&) { raise(SIGKILL); });
+            DeleteAsListed(map, "c:\\x\\twin", "c:\\y\\twin", [](const std::string&) { raise(SIGKILL); });
             return 0;
         });
         EXPECT_EQ(nEnd, 128 + SIGKILL) << c.what;
@@ -146,7 +129,7 @@ TEST(Journal, ADeletionGivenUpOnAStalledDriveAndThenEndedIsPutBack)
             const auto start = std::chrono::steady_clock::now();
             const int nEnd = InChildProcess([&] {
                 kill(daemon, SIGSTOP);
-                const CDeleteResult r = DeleteLine(map, "c:\\dup", "d:\\dup");
+                const CDeleteResult r = DeleteAsListed(map, "c:\\dup", "d:\\dup");
                 AfxWaitForDeletions();
                 return static_cast<int>(r);
             });
@@ -183,7 +166,7 @@ TEST(Journal, TheWayBackNeverReplacesAFileSavedMeanwhile)
         [&] {
             CDriveMap map;
             map.Set('c', CString(mirror.string()));
-            const CDeleteResult r = DeleteLine(map, "c:\\only", "c:\\gone", [&](const std::string&) {
+            const CDeleteResult r = DeleteAsListed(map, "c:\\only", "c:\\gone", [&](const std::string&) {
                 std::ofstream(data / "only") << "saved meanwhile";
             });
             std::string hidden;

@@ -3,9 +3,9 @@
 // two loop devices. The drive map refuses the second drive, and Delete never takes a file's view
 // for its copy.
 
+#include "DeleteAsListed.h"
 #include "DriveMap.h"
 #include "MountNamespace.h"
-#include "PosixFileSystem.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
@@ -42,17 +42,7 @@ CDeleteResult DeleteLine(const fs::path& c, const fs::path& d, const std::string
     CDriveMap map;
     map.Set('c', CString(c.string()));
     map.Set('d', CString(d.string()));
-    CPosixFileSystem files(&map);
-    CFindRecord r;
-    const std::string pattern = line.substr(0, line.rfind('\\') + 1) + "*.*";
-    const std::string name = line.substr(line.rfind('\\') + 1);
-    CFileExpectation expected;
-    for (int n = files.FindFirst(CString(pattern), 0, r); n == 0; n = files.FindNext(r))
-        if (r.name.View() == name)
-            expected = {r.id, r.size, false, {CString(other)}};
-    if (expected.id.ino == 0)
-        return CDeleteResult::Refused;
-    return files.Delete(CString(line), &expected).result;
+    return DeleteAsListed(map, line, other);
 }
 
 bool NoPrivateNameLeft(const fs::path& root)

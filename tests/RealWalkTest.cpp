@@ -15,6 +15,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -119,8 +120,7 @@ private:
 
 // Two large directories a and b under data, exchanged over and over while searches of drive
 // read them in batches: no file may be listed twice, and no listing may hold files of both.
-void ExpectSwapsListedOnce(const fs::path& data, const fs::path& drive, int nFiles, int nSearches,
-                           std::chrono::microseconds pause, const char* what)
+void ExpectSwapsListedOnce(const fs::path& data, const fs::path& drive, int nFiles, int nSearches, const char* what)
 {
     for (const char* dir : {"a", "b"}) {
         fs::create_directories(data / dir);
@@ -135,10 +135,8 @@ void ExpectSwapsListedOnce(const fs::path& data, const fs::path& drive, int nFil
     const std::string a = (data / "a").string(), b = (data / "b").string();
     std::atomic<bool> bStop{false};
     std::thread exchanger([&] {
-        while (!bStop) {
+        while (!bStop)
             renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
-            std::this_thread::sleep_for(pause);
-        }
     });
     int nTwice = 0;
     int nMixed = 0;
@@ -160,26 +158,59 @@ void ExpectSwapsListedOnce(const fs::path& data, const fs::path& drive, int nFil
 TEST(RealWalk, DirectoriesSwappedWhileReadAreListedOnce)
 {
     CTempTree tree;
-    ExpectSwapsListedOnce(tree.Root(), tree.Root(), 30000, 25, std::chrono::microseconds(0), "a plain drive");
+    ExpectSwapsListedOnce(tree.Root(), tree.Root(), 30000, 25, "a plain drive");
 }
 
-TEST(RealWalk, DirectoriesSwappedWhileReadOnFuseAreListedOnce)
+TEST(RealWalk, ADirectoryMovedDuringASearchOnFuseIsListedOnce)
 {
-    // On FUSE, where inode numbers may repeat and a directory's attributes are kept for a while,
-    // the directory met again is still known. A daemon that works by path looks the name up
-    // anew for each call, so an exchange in the instant between its opening a directory and its
-    // telling what the directory is cannot be seen: the exchanges here come some milliseconds
-    // apart, as a person's or a program's would.
+    // On FUSE, where inode numbers may repeat and the kernel keeps a directory's attributes for
+    // a while: a directory listed, then moved to the name of one not entered yet, is known for
+    // the one entered. Searches of two directories exchanged after the first one's turn: the
+    // second is read either ahead, before the exchange (each file once), or after it, when its
+    // name leads to the directory listed already (which must not be listed again).
     CTempTree tree;
+    tree.File("data/a/a-file", "a");
+    tree.File("data/b/b-file", "b");
     tree.Dir("mirror");
     const fs::path data = tree.Path("data"), mirror = tree.Path("mirror");
-    fs::create_directories(data);
     const CNamespaceResult result = RunInOwnMountNamespace(
         [&] { return Shell("bindfs " + data.string() + " " + mirror.string()); },
         [&] {
-            ExpectSwapsListedOnce(data, mirror, 3000, 10, std::chrono::milliseconds(5), "a bindfs drive");
+            CDriveMap map;
+            map.Set('c', CString(mirror.string()));
+            int nTwice = 0;
+            int nMetAgain = 0;
+            for (int nSearch = 0; nSearch < 20; ++nSearch) {
+                CPosixFileSystem files(&map);
+                CEnteredDirectories entered;
+                CFindRecord root;
+                std::vector<std::string> subdirs;
+                if (files.FindFirst(CString("c:\\*.*"), _A_SUBDIR, root) != 0 || !entered.Enter(root.directory))
+                    return false;
+                for (int n = 0; n == 0; n = files.FindNext(root))
+                    subdirs.emplace_back(root.name.View());
+                std::sort(subdirs.begin(), subdirs.end());
+                std::vector<std::uint64_t> ids;
+                for (const std::string& sub : subdirs) {
+                    CFindRecord r;
+                    int n = files.FindFirst(CString("c:\\" + sub + "\\*.*"), _A_SUBDIR, r);
+                    if (n == 0 && !entered.Enter(r.directory))
+                        ++nMetAgain;
+                    else
+                        for (; n == 0; n = files.FindNext(r))
+                            ids.push_back(r.id.ino);
+                    if (sub == subdirs.front()) // listed: now it takes the other's name
+                        renameat2(AT_FDCWD, (data / "a").c_str(), AT_FDCWD, (data / "b").c_str(), RENAME_EXCHANGE);
+                }
+                nTwice += ids.size() == 2 && ids[0] == ids[1];
+                // The kernel's cache of the names is allowed to expire, as between searches.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
             umount2(mirror.c_str(), MNT_DETACH);
-            return !::testing::Test::HasFailure();
+            std::printf("bindfs, a directory moved after its turn: 20 searches, %d met again, %d listed a file twice\n",
+                        nMetAgain, nTwice);
+            std::fflush(stdout);
+            return nTwice == 0;
         });
     if (result == CNamespaceResult::Unavailable)
         GTEST_SKIP() << "needs root, a mount namespace and bindfs";

@@ -181,3 +181,54 @@ TEST(StalledDrive, TheWindowAnswersWhileADriveDoesNot)
     for (const auto& e : fs::directory_iterator(tree.Path("data/x")))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
+
+TEST(StalledDrive, SelectDrivesAsksEveryLabelAtOnce)
+{
+    // Eight drives whose FUSE programs have stopped: the labels are asked all at once, so the
+    // dialog waits one limit, not one per drive, and a second opening asks none of them again
+    // while the first calls are still in them (no more threads left behind).
+    CTempTree tree;
+    std::vector<std::unique_ptr<CMirror>> mirrors;
+    CDriveMap map;
+    for (int i = 0; i < 8; ++i) {
+        const std::string n = std::to_string(i);
+        tree.File("data" + n + "/f");
+        tree.Dir("mirror" + n);
+        mirrors.push_back(std::make_unique<CMirror>(tree.Path("data" + n), tree.Path("mirror" + n)));
+        if (!mirrors.back()->Mounted())
+            GTEST_SKIP() << "bindfs and FUSE are needed";
+        map.Set(static_cast<char>('c' + i), CString(tree.Path("mirror" + n).string()));
+    }
+    AfxSetDriveMap(map);
+    setenv("TWINLIST_DRIVES", "given", 1);
+    const std::unique_ptr<void, void (*)(void*)> unset(&map, [](void*) { unsetenv("TWINLIST_DRIVES"); });
+    CAppFixture app;
+    for (const auto& m : mirrors)
+        m->Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // what the kernel had cached expires
+
+    const auto threads = [] { return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()); };
+    std::vector<double> seconds;
+    std::vector<long> nThreads;
+    for (int nOpening = 0; nOpening < 2; ++nOpening) {
+        int nEntries = 0;
+        CDialog::CDriverScope driver([&](CDialog& d) {
+            nEntries = dynamic_cast<CDrivesDlg&>(d).m_listDrives.GetCount();
+            d.PostMessage(WM_COMMAND, IDCANCEL);
+        });
+        const auto started = Clock::now();
+        app.PostCommand(ID_FILE_DRIVES);
+        app.Pump();
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - started).count());
+        nThreads.push_back(threads());
+        EXPECT_EQ(nEntries, 8);
+    }
+    std::printf("Select Drives with eight stalled drives: %.1f s and %.1f s; threads %ld, then %ld\n", seconds[0],
+                seconds[1], nThreads[0], nThreads[1]);
+    std::fflush(stdout);
+    EXPECT_LT(seconds[0], 4.0);
+    EXPECT_LT(seconds[1], 4.0);
+    EXPECT_LE(nThreads[1], nThreads[0]);
+    for (const auto& m : mirrors)
+        m->Resume();
+}

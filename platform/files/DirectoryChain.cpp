@@ -31,28 +31,6 @@ bool PlainName(const char* name) { return std::strpbrk(name, "\\*?") == nullptr;
 
 bool OutOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
 
-// Opens a directory of a FUSE drive. A daemon that works by path (bindfs) looks the name up anew
-// for each call, so a directory renamed meanwhile can be opened as one and described as another;
-// it is taken only when the same directory has the name just before and just after it is
-// opened (attributes asked afresh, not from the kernel's cache), so that what it lists and what
-// it is are one directory.
-int OpenSteadyDirectory(int parent, const char* name)
-{
-    constexpr int kTries = 8;
-    for (int nTry = 0; nTry < kTries; ++nTry) {
-        struct statx before;
-        struct statx after;
-        if (statx(parent, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_INO, &before) != 0)
-            break;
-        const int fd = openat(parent, name, kOpenDirectory);
-        if (fd < 0 || statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_INO, &after) != 0 ||
-            after.stx_ino == before.stx_ino)
-            return fd;
-        close(fd);
-    }
-    return openat(parent, name, kOpenDirectory); // renamed over and over: taken as it is
-}
-
 } // namespace
 
 std::string CDirectory::Key() const
@@ -136,9 +114,7 @@ int CDirectoryChain::OpenFrom(const CDirectory& dir)
     m_bFresh = nCommon < dir.components.size() || bRootOpened;
     for (std::size_t i = nCommon; i < dir.components.size(); ++i) {
         const int parent = m_fds.empty() ? m_rootFd : m_fds.back();
-        const char* name = dir.components[i].c_str();
-        const int child = m_bFuse && i + 1 == dir.components.size() ? OpenSteadyDirectory(parent, name)
-                                                                     : openat(parent, name, kOpenDirectory);
+        const int child = openat(parent, dir.components[i].c_str(), kOpenDirectory);
         if (child < 0)
             return -1;
         Push(dir.components[i], child);
@@ -178,6 +154,22 @@ int CDirectoryChain::Open(const CDirectory& dir)
     return fd;
 }
 
+CFileIdentity CDirectoryChain::Identity(int fd) const
+{
+    // FUSE keeps a directory's attributes for a while: a daemon that works by path must say what
+    // has the name now, not what had it before (a directory moved meanwhile). Inode numbers may
+    // repeat there, so its last write and birth go with them.
+    struct statx self;
+    if (statx(fd, "", AT_EMPTY_PATH | (m_bFuse ? AT_STATX_FORCE_SYNC : 0), STATX_INO | STATX_MTIME | STATX_BTIME, &self) != 0)
+        return {};
+    CFileIdentity here{makedev(self.stx_dev_major, self.stx_dev_minor), self.stx_ino};
+    if (m_bFuse) {
+        here.mtimeNs = Nanoseconds(self.stx_mtime);
+        here.btimeNs = (self.stx_mask & STATX_BTIME) ? Nanoseconds(self.stx_btime) : 0;
+    }
+    return here;
+}
+
 void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing& listing)
 {
     int fd = listing.held.Get();
@@ -195,28 +187,11 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
             listing.bEnd = true;
             return;
         }
-        if (!listing.bOpened || m_bFresh) {
-            struct statx self;
-            CFileIdentity here;
-            // FUSE keeps a directory's attributes for a while: what it says must be of now, when
-            // the daemon opened the directory, not of whatever had its name before.
-            const int nSync = m_bFuse ? AT_STATX_FORCE_SYNC : 0;
-            if (statx(fd, "", AT_EMPTY_PATH | nSync, STATX_INO | STATX_MTIME | STATX_BTIME, &self) == 0) {
-                here = {makedev(self.stx_dev_major, self.stx_dev_minor), self.stx_ino};
-                if (m_bFuse) {
-                    here.mtimeNs = Nanoseconds(self.stx_mtime);
-                    here.btimeNs = (self.stx_mask & STATX_BTIME) ? Nanoseconds(self.stx_btime) : 0;
-                }
-            }
-            if (!listing.bOpened) {
-                listing.bOpened = true;
-                listing.directory = here;
-            } else if (listing.directory.ino != 0 && !here.SameFile(listing.directory)) {
-                // Reopened by name for a later batch, it is another directory now (swapped during
-                // the walk): the directory that was entered has ended.
-                listing.bEnd = true;
-                return;
-            }
+        if (listing.bOpened && m_bFresh && listing.directory.ino != 0 && !Identity(fd).SameFile(listing.directory)) {
+            // Reopened by name for a later batch, it is another directory now (swapped during
+            // the walk): the directory that was entered has ended.
+            listing.bEnd = true;
+            return;
         }
     }
     m_buffer.resize(64 * 1024);
@@ -233,6 +208,12 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
         for (nFirst = 0; nSkip > 0 && nFirst < nRead; --nSkip)
             nFirst += reinterpret_cast<const dirent64*>(m_buffer.data() + nFirst)->d_reclen;
     } while (nFirst == nRead);
+    // What the directory is, asked once its first entries are read: a FUSE daemon that works by
+    // path (bindfs) reads the directory that has the name by then.
+    if (!listing.bOpened) {
+        listing.bOpened = true;
+        listing.directory = Identity(fd);
+    }
     CDosTimeConverter times;
     for (ssize_t off = nFirst; off < nRead;) {
         const auto* d = reinterpret_cast<const dirent64*>(m_buffer.data() + off);

@@ -75,6 +75,8 @@ public:
     void Close();
 
 private:
+    // The identity a listing records of the directory open at fd.
+    CFileIdentity Identity(int fd) const;
     // Gives back all but the deepest link, when descriptors are short.
     void Trim();
     // A descriptor of dir, kept by the chain; -1 when it cannot be opened.

@@ -11,8 +11,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -106,7 +109,11 @@ std::vector<char> CPosixFileSystem::GetDrives()
                                                 std::chrono::milliseconds(2000), onWait))
             AfxSetDriveMap(*fresh);
     }
-    return DriveMap().Letters();
+    std::vector<char> letters = DriveMap().Letters();
+    // Their labels are read from now on, all at once, for the listing that follows.
+    m_labelAsks.clear();
+    AskLabels(letters);
+    return letters;
 }
 
 namespace {
@@ -129,25 +136,106 @@ std::string DecodeLabel(const std::string& name)
 
 } // namespace
 
+namespace {
+
+// The label of the file system that holds root: the name under /dev/disk/by-label of its device.
+std::string ReadLabel(const std::string& root)
+{
+    struct stat rootStat;
+    if (stat(root.c_str(), &rootStat) != 0)
+        return std::string();
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/disk/by-label", ec)) {
+        struct stat dev;
+        if (stat(e.path().c_str(), &dev) == 0 && S_ISBLK(dev.st_mode) && dev.st_rdev == rootStat.st_dev)
+            return DecodeLabel(e.path().filename().string());
+    }
+    return std::string();
+}
+
+// The drives whose label is being read now, by directory: a drive that stopped answering keeps
+// the one call that is in it, and is not asked again until that call returns.
+class CLabelsInFlight {
+public:
+    static CLabelsInFlight& Instance()
+    {
+        static CLabelsInFlight inFlight;
+        return inFlight;
+    }
+    bool Begin(const std::string& root)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_roots.insert(root).second;
+    }
+    void End(const std::string& root)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_roots.erase(root);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<std::string> m_roots;
+};
+
+// How long the labels of one offering of the drives are waited for, all together.
+constexpr auto kLabelTimeout = std::chrono::milliseconds(2000);
+
+} // namespace
+
+void CPosixFileSystem::AskLabels(const std::vector<char>& letters)
+{
+    m_labelDeadline = std::chrono::steady_clock::now() + kLabelTimeout;
+    for (const char chLetter : letters) {
+        auto pAsk = std::make_shared<CLabelAsk>();
+        m_labelAsks[chLetter] = pAsk;
+        const CString* root = DriveMap().Root(chLetter);
+        if (!root || !CLabelsInFlight::Instance().Begin(std::string(root->View()))) {
+            pAsk->label.emplace(); // no drive, or one still holding an earlier call: no label
+            continue;
+        }
+        auto read = [pAsk, root = std::string(root->View())] {
+            std::string label;
+            try {
+                label = ReadLabel(root);
+            } catch (const std::bad_alloc&) {
+            }
+            CLabelsInFlight::Instance().End(root);
+            const std::lock_guard lock(pAsk->mutex);
+            pAsk->label.emplace(std::move(label));
+            pAsk->done.notify_all();
+        };
+        try {
+            std::thread(read).detach();
+        } catch (const std::system_error&) {
+            read(); // no thread to be had: asked here, as it always was
+        }
+    }
+}
+
 CString CPosixFileSystem::GetVolumeLabel(char chLetter)
 {
-    const CString* root = DriveMap().Root(chLetter);
-    if (!root)
-        return {};
-    // A drive that stopped answering is listed without a label, after a short wait.
-    const auto label = CallBounded<std::string>(
-        [root = std::string(root->View())] {
-            struct stat rootStat;
-            if (stat(root.c_str(), &rootStat) != 0)
-                return std::string();
-            std::error_code ec;
-            for (const auto& e : std::filesystem::directory_iterator("/dev/disk/by-label", ec)) {
-                struct stat dev;
-                if (stat(e.path().c_str(), &dev) == 0 && S_ISBLK(dev.st_mode) && dev.st_rdev == rootStat.st_dev)
-                    return DecodeLabel(e.path().filename().string());
-            }
-            return std::string();
-        },
-        std::chrono::milliseconds(2000), onWait);
-    return label ? CString(*label) : CString();
+    // Every drive's label was asked for at once when the drives were offered: a drive that
+    // stopped answering is listed without a label, and all of them together wait a short time.
+    auto it = m_labelAsks.find(chLetter);
+    if (it == m_labelAsks.end()) {
+        AskLabels({chLetter});
+        it = m_labelAsks.find(chLetter);
+    }
+    CLabelAsk& ask = *it->second;
+    std::unique_lock lock(ask.mutex);
+    while (!ask.label) {
+        if (std::chrono::steady_clock::now() >= m_labelDeadline)
+            return {};
+        if (ask.done.wait_for(lock, std::chrono::milliseconds(10), [&] { return ask.label.has_value(); }))
+            break;
+        if (onWait) {
+            lock.unlock();
+            const bool bGoOn = onWait();
+            lock.lock();
+            if (!bGoOn && !ask.label)
+                return {};
+        }
+    }
+    return CString(*ask.label);
 }

@@ -6,7 +6,11 @@
 #include "FileSystem.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +70,18 @@ private:
     // Where a drive path leads: its drive's directory and the components below it.
     std::optional<CDeleteTarget> Target(const CString& path) const;
     const CDriveMap& DriveMap() const { return m_pDriveMap ? *m_pDriveMap : AfxGetDriveMap(); }
+    // Starts reading the labels of letters, each on a thread of its own.
+    void AskLabels(const std::vector<char>& letters);
+
+    // One drive's label, read on a thread of its own, which a drive that stopped answering may
+    // keep past the caller's wait.
+    struct CLabelAsk {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<std::string> label;
+    };
+    std::map<char, std::shared_ptr<CLabelAsk>> m_labelAsks; // of the drives offered last
+    std::chrono::steady_clock::time_point m_labelDeadline;
 
     const CDriveMap* m_pDriveMap;
     std::unique_ptr<CDirectoryReader> m_pReader; // while a search runs

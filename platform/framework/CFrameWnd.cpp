@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -138,7 +139,12 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)
     m_pLayout->setContentsMargins(0, 0, 0, 0);
     m_pLayout->setSpacing(0);
     pFrame->setCentralWidget(pClient);
-    pFrame->resize(800, 500);
+    // The size asked for, within the screen it opens on at any scale (800 by 500 at a scale of 2
+    // does not fit a 1280-pixel-wide screen).
+    QSize size(800, 500);
+    if (const QScreen* pScreen = pFrame->screen())
+        size = size.boundedTo(pScreen->availableGeometry().size());
+    pFrame->resize(size);
     Attach(pFrame, nullptr, 0);
     LoadMenu(nIDResource);
     m_pAccelerators = AfxFindAccelerators(nIDResource);

@@ -25,6 +25,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcutEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -351,6 +352,29 @@ TEST(Shell, GreyedMenuItemsShowTheirPromptUnderThePointer)
     QTest::mouseMove(pFile, at);
     EXPECT_EQ(app.Pane0(), "Begin search for duplicate filenames on selected drives");
     pFile->hide();
+}
+
+TEST(Shell, MenuItemShortcutsAreShownOnly)
+{
+    // What Qt's own shortcut handling sends a menu item when its keys are pressed (in the real
+    // window: inside the open menu) triggers nothing; the accelerator table alone acts on keys,
+    // outside menus, and there Ctrl+C is Copy's.
+    CAppFixture app;
+    app.Pump();
+    auto* pWindow = static_cast<QMainWindow*>(Frame(app)->GetWidget(AfxPlatformKey()));
+    QMenu* pFile = pWindow->menuBar()->findChildren<QMenu*>().front();
+    int nWithShortcut = 0;
+    for (QAction* pAction : pFile->actions()) {
+        if (pAction->shortcut().isEmpty())
+            continue;
+        ++nWithShortcut;
+        pAction->setEnabled(true);
+        QShortcutEvent shortcut(pAction->shortcut(), 0);
+        QCoreApplication::sendEvent(pAction, &shortcut);
+        MSG msg;
+        EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) << pAction->text().toStdString() << " gave " << msg.wParam;
+    }
+    EXPECT_GE(nWithShortcut, 4);
 }
 
 TEST(Shell, LockKeysWakeTheIdleUpdate)

@@ -14,6 +14,7 @@
 #include "StringTable.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
@@ -33,6 +34,20 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 END_MESSAGE_MAP()
 
 namespace {
+
+// Swallows the shortcut events Qt's own shortcut handling sends a menu item: an item's shortcut
+// is shown and read, and acts through the accelerator table alone (never inside an open menu,
+// and Ctrl+C is Copy's there).
+class CShortcutShownOnly : public QObject {
+public:
+    explicit CShortcutShownOnly(QObject* pParent) : QObject(pParent) {}
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* e) override
+    {
+        return e->type() == QEvent::Shortcut || QObject::eventFilter(pWatched, e);
+    }
+};
 
 // The enabling object of a menu item.
 class CMenuCmdUI : public CCmdUI {
@@ -66,13 +81,14 @@ void CFrameWnd::LoadMenu(UINT nIDResource)
             }
             // The text after the tab is the shortcut: the item's shortcut, which Qt draws in the
             // shortcut column and screen readers read as its key binding, apart from its name.
-            // The shortcut acts only inside the open menu; elsewhere the accelerator table does.
+            // It acts only through the accelerator table, outside menus.
             const QString text = QString::fromUtf8(item.lpszText);
             const qsizetype nTab = text.indexOf(u'\t');
             QAction* pAction = pPopup->addAction(text.left(nTab));
             if (nTab >= 0) {
                 pAction->setShortcut(QKeySequence(text.mid(nTab + 1)));
                 pAction->setShortcutContext(Qt::WidgetShortcut);
+                pAction->installEventFilter(new CShortcutShownOnly(pAction));
             }
             const UINT nID = item.nID;
             QObject::connect(pAction, &QAction::triggered, pFrame, [this, nID] { PostMessage(WM_COMMAND, nID); });

@@ -26,6 +26,9 @@ finish() {
 trap finish EXIT
 name=stalled
 . "$here/steps.sh"
+# In a sanitized build: LeakSanitizer's check at the end stops every thread first, which a thread
+# waiting in a FUSE call cannot do, so the end would wait for the drive. No effect elsewhere.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 wait_for "the mirror" test -e "$tree/mirror/a/dup"
 seconds_since() { echo "$(date +%s%N) $1" | awk '{ printf "%.1f", ($1 - $2) / 1e9 }'; }
 

@@ -185,6 +185,9 @@ TEST(Ansi, EscapesAsShown)
         {"ok \xc3\xa9\xe2\x80\xba", "ok \xc3\xa9\xe2\x80\xba"}, // an end without a lead stays
         {"\xe2\x80", "‹xE2›‹x80›"},
         {"plain", "plain"},
+        {"dup.txt ", "dup.txt‹20›"},        // blanks at the ends of a name, and runs of them
+        {" dup.txt", "‹20›dup.txt"},
+        {"c:\\my dir \\a  b.txt", "c:\\my dir‹20›\\a‹20›‹20›b.txt"},
     };
     for (const auto& [name, shown] : cases)
         EXPECT_EQ(Shown(name), shown) << name;

@@ -154,6 +154,13 @@ int HexDigit(unsigned char c)
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
+// Whether the blank at i would not show: at the start or end of a name (a path's component), or
+// beside another blank (two read as one).
+bool HiddenBlank(const unsigned char* p, std::size_t n, std::size_t i)
+{
+    return p[i] == ' ' && (i == 0 || p[i - 1] == '\\' || p[i - 1] == ' ' || i + 1 == n || p[i + 1] == '\\' || p[i + 1] == ' ');
+}
+
 } // namespace
 
 void AnsiEscapeControls(CString& s)
@@ -161,7 +168,7 @@ void AnsiEscapeControls(CString& s)
     const auto* p = reinterpret_cast<const unsigned char*>(s.GetString());
     const auto n = static_cast<std::size_t>(s.GetLength());
     std::size_t i = 0;
-    while (i < n && p[i] >= 0x20 && p[i] < 0x7F && p[i] != '/')
+    while (i < n && p[i] >= 0x20 && p[i] < 0x7F && p[i] != '/' && !HiddenBlank(p, n, i))
         ++i;
     if (i == n)
         return; // the common case: plain ASCII, nothing copied
@@ -182,7 +189,7 @@ void AnsiEscapeControls(CString& s)
         if (len == 0) {
             AppendEscape(out, "x%02X", p[i]);
             ++i;
-        } else if (IsEscaped(cp)) {
+        } else if (IsEscaped(cp) || HiddenBlank(p, n, i)) {
             AppendEscape(out, "%02X", static_cast<unsigned>(cp));
             i += static_cast<std::size_t>(len);
         } else {

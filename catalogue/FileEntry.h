@@ -12,8 +12,9 @@
 class CFileEntry : public CObject {
 public:
     CFileEntry(const CString& strName, WORD wTime, WORD wDate, std::uint64_t lSize, const CString& strDir, BYTE bMark,
-               const CFileIdentity& id = {})
-        : m_strName(strName), m_wTime(wTime), m_wDate(wDate), m_lSize(lSize), m_strDir(strDir), m_bMark(bMark), m_id(id)
+               const CFileIdentity& id = {}, bool bReadOnly = false)
+        : m_strName(strName), m_wTime(wTime), m_wDate(wDate), m_lSize(lSize), m_strDir(strDir), m_bMark(bMark),
+          m_bReadOnly(bReadOnly), m_id(id)
     {
     }
 
@@ -25,6 +26,9 @@ public:
     // In the catalogue: 1 once the name has gone to the duplicate list. In the duplicate list:
     // the highlight, 0 or not 0.
     BYTE m_bMark;
+    // It was read-only when found: making it writable, which changes its change time, is then
+    // no change of the file.
+    bool m_bReadOnly;
     // The file as it was found: deletion goes ahead only while it is still that file.
     CFileIdentity m_id;
 

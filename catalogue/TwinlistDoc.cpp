@@ -33,13 +33,13 @@ void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
     m_heap.Follow();
     const auto [pFound, bNew] = m_catalogue.FindOrAdd(record.name.View(), [&] {
         return std::make_unique<CFileEntry>(record.name, record.wr_time, record.wr_date, record.size, strDir, 0,
-                                            record.id);
+                                            record.id, (record.attrib & _A_RDONLY) != 0);
     });
     if (bNew)
         return;
     if (pFound->m_bMark == 0) {
         AddDuplicate(std::make_unique<CFileEntry>(pFound->m_strName, pFound->m_wTime, pFound->m_wDate, pFound->m_lSize,
-                                                  pFound->m_strDir, 0, pFound->m_id));
+                                                  pFound->m_strDir, 0, pFound->m_id, pFound->m_bReadOnly));
         pFound->m_bMark = 1;
     }
     // The names are the same bytes: every entry of a name holds one copy of it.

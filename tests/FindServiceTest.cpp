@@ -180,7 +180,7 @@ CFileExpectation Found(CPosixFileSystem& files, const std::string& name, std::ve
     CFindRecord r;
     for (int n = files.FindFirst(CString("c:\\*.*"), _A_SUBDIR, r); n == 0; n = files.FindNext(r))
         if (r.name.View() == name)
-            return {r.id, r.size, false, std::move(others)};
+            return {r.id, r.size, false, std::move(others), (r.attrib & _A_RDONLY) != 0};
     ADD_FAILURE() << name << " not found";
     return {};
 }
@@ -204,7 +204,9 @@ TEST_F(FindService, DeleteRefusesAnotherVersionOfTheFileFound)
         const char* what;
         std::function<void(const fs::path&)> change;
         CDeleteResult result;
+        bool bReadOnly = false; // read-only when found
     };
+    const auto writable = [](const fs::path& p) { fs::permissions(p, fs::perms::owner_write, fs::perm_options::add); };
     constexpr CDeleteResult kChanged = CDeleteResult::Changed;
     const std::vector<Case> cases = {
         {"unchanged", nullptr, CDeleteResult::Deleted},
@@ -225,11 +227,22 @@ TEST_F(FindService, DeleteRefusesAnotherVersionOfTheFileFound)
              restoreTime(p, before);
          },
          kChanged},
+        // Refused as read-only, made writable, and asked again: the same file, its change time
+        // moved. A rewrite meanwhile is still told by its last-write time.
+        {"found read-only, then made writable", writable, CDeleteResult::Deleted, true},
+        {"found read-only, then made writable and rewritten",
+         [&](const fs::path& p) {
+             writable(p);
+             std::ofstream(p, std::ios::in | std::ios::out) << "EVIL";
+         },
+         kChanged, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         tree.File("file", "good");
         tree.File("copies/file", "good");
+        if (c.bReadOnly)
+            fs::permissions(tree.Path("file"), fs::perms::owner_read);
         const CFileExpectation expected = Found(files, "file", {CString("c:\\copies\\file")});
         // Some file systems keep times in whole seconds or less: let the change be seen.
         if (c.change) {

@@ -146,7 +146,7 @@ void CTwinlistView::OnDeleteFiles()
         // Only while it is still the file its line describes, never as its own copy, and never
         // the last copy.
         const CFileExpectation expected{pEntry->m_id, pEntry->m_lSize, IsNamedTwice(pDoc->m_duplicates, posEntry),
-                                        OtherLines(pDoc->m_duplicates, posEntry)};
+                                        OtherLines(pDoc->m_duplicates, posEntry), pEntry->m_bReadOnly};
         const CDeleteOutcome outcome = AfxGetFileSystem().Delete(strPath, &expected);
         if (outcome.result != CDeleteResult::Deleted) {
             ReportNotDeleted(outcome, strShown);

@@ -68,7 +68,10 @@ CFd OpenDirectoryOf(const CDeleteTarget& target)
 
 bool IsExpected(const struct statx& stx, const CDeleteJob& job)
 {
-    return IdentityOf(stx) == job.id && stx.stx_size == job.size && (!job.bNamedTwice || stx.stx_nlink > 1);
+    CFileIdentity now = IdentityOf(stx);
+    if (job.bWasReadOnly)
+        now.ctimeNs = job.id.ctimeNs; // made writable since, so that it could go
+    return now == job.id && stx.stx_size == job.size && (!job.bNamedTwice || stx.stx_nlink > 1);
 }
 
 // Whether the file now under the private name is the one checked under its own name. Renaming
@@ -356,11 +359,12 @@ CDeleteOutcome CPosixFileSystem::Delete(const CString& path, const CFileExpectat
     auto file = Target(path);
     if (!file)
         return {CDeleteResult::Refused};
-    CDeleteJob job{std::move(*file), pExpected != nullptr, {}, 0, false, {}, onMoved};
+    CDeleteJob job{std::move(*file), pExpected != nullptr, {}, 0, false, false, {}, onMoved};
     if (pExpected) {
         job.id = pExpected->id;
         job.size = pExpected->size;
         job.bNamedTwice = pExpected->bNamedTwice;
+        job.bWasReadOnly = pExpected->bWasReadOnly;
         for (const CString& other : pExpected->others)
             if (auto target = Target(other))
                 job.others.push_back(std::move(*target));

@@ -36,6 +36,7 @@ struct CDeleteJob {
     CFileIdentity id;
     std::uint64_t size = 0;
     bool bNamedTwice = false;
+    bool bWasReadOnly = false;
     std::vector<CDeleteTarget> others;
     std::function<void(const std::string& hidden)> onMoved;
     // Shared with the caller, which may stop waiting: the file is then not unlinked, goes back if

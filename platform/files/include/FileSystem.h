@@ -50,6 +50,10 @@ struct CFileExpectation {
     // The paths (X:\dir\name) of the other lines of its name: at least one of them must still
     // lead to a file of its own, one that is not this file seen through another road.
     std::vector<CString> others;
+    // It was read-only when found: a change time moved since, all else as found, is taken for
+    // its being made writable so that it could be deleted (a rewrite that keeps its size and
+    // puts its last-write time back, done meanwhile, cannot be told from that).
+    bool bWasReadOnly = false;
 };
 
 // How a deletion ended.

@@ -148,9 +148,7 @@ TEST(Journal, ADeletionGivenUpOnAStalledDriveAndThenEndedIsPutBack)
             waitpid(daemon, nullptr, 0);
             return bOk;
         });
-    if (result == CNamespaceResult::Unavailable)
-        GTEST_SKIP() << "needs root, a mount namespace and bindfs";
-    EXPECT_EQ(result, CNamespaceResult::Passed);
+    ExpectPassedInNamespace(result, "root, a mount namespace and bindfs");
 }
 
 TEST(Journal, TheWayBackNeverReplacesAFileSavedMeanwhile)
@@ -178,7 +176,5 @@ TEST(Journal, TheWayBackNeverReplacesAFileSavedMeanwhile)
             umount2(mirror.c_str(), MNT_DETACH);
             return bOk;
         });
-    if (result == CNamespaceResult::Unavailable)
-        GTEST_SKIP() << "needs root, a mount namespace and bindfs";
-    EXPECT_EQ(result, CNamespaceResult::Passed);
+    ExpectPassedInNamespace(result, "root, a mount namespace and bindfs");
 }

@@ -1,5 +1,7 @@
 #include "MountNamespace.h"
 
+#include <gtest/gtest.h>
+
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -23,4 +25,11 @@ CNamespaceResult RunInOwnMountNamespace(const std::function<bool()>& prepare, co
     return WEXITSTATUS(status) == 0 ? CNamespaceResult::Passed
            : WEXITSTATUS(status) == 2 ? CNamespaceResult::Unavailable
                                       : CNamespaceResult::Failed;
+}
+
+void ExpectPassedInNamespace(CNamespaceResult result, const char* needs)
+{
+    if (result == CNamespaceResult::Unavailable)
+        GTEST_SKIP() << "needs " << needs;
+    EXPECT_EQ(result, CNamespaceResult::Passed);
 }

@@ -9,3 +9,7 @@ enum class CNamespaceResult { Passed, Failed, Unavailable };
 // The child makes its mounts private, runs prepare (the mounts; FALSE: the machine does not
 // allow them) and then check.
 CNamespaceResult RunInOwnMountNamespace(const std::function<bool()>& prepare, const std::function<bool()>& check);
+
+// The test passes with Passed, is skipped with Unavailable (needs says what it needs), and fails
+// otherwise.
+void ExpectPassedInNamespace(CNamespaceResult result, const char* needs);

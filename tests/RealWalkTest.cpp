@@ -212,9 +212,7 @@ TEST(RealWalk, ADirectoryMovedDuringASearchOnFuseIsListedOnce)
             std::fflush(stdout);
             return nTwice == 0;
         });
-    if (result == CNamespaceResult::Unavailable)
-        GTEST_SKIP() << "needs root, a mount namespace and bindfs";
-    EXPECT_EQ(result, CNamespaceResult::Passed);
+    ExpectPassedInNamespace(result, "root, a mount namespace and bindfs");
 }
 
 TEST(RealWalk, ABatchReadAfterASwapEndsTheListing)
@@ -253,9 +251,7 @@ TEST(RealWalk, ADirectoryMountedOntoItselfIsWalked)
     const CNamespaceResult result = RunInOwnMountNamespace(
         [&] { return mount(pinned.c_str(), pinned.c_str(), nullptr, MS_BIND, nullptr) == 0; },
         [&] { return WalkDrive(tree.Root()).ids.size() == 3; });
-    if (result == CNamespaceResult::Unavailable)
-        GTEST_SKIP() << "a bind mount needs root and a mount namespace";
-    EXPECT_EQ(result, CNamespaceResult::Passed);
+    ExpectPassedInNamespace(result, "root, a mount namespace and a bind mount");
 }
 
 TEST(RealWalk, RepeatedInodeNumbersOnFuseHideNoDirectory)
@@ -289,9 +285,7 @@ TEST(RealWalk, RepeatedInodeNumbersOnFuseHideNoDirectory)
                         bRepeated ? "repeated" : "distinct", nFound);
             return nFound == 2;
         });
-    if (result == CNamespaceResult::Unavailable)
-        GTEST_SKIP() << "needs root, a mount namespace, tmpfs and bindfs";
-    EXPECT_EQ(result, CNamespaceResult::Passed);
+    ExpectPassedInNamespace(result, "root, a mount namespace, tmpfs and bindfs");
 }
 
 TEST(RealWalk, AFileMountedOntoAFileIsSkipped)
@@ -309,9 +303,7 @@ TEST(RealWalk, AFileMountedOntoAFileIsSkipped)
             const std::set<std::pair<std::uint64_t, std::uint64_t>> distinct(walked.ids.begin(), walked.ids.end());
             return walked.ids.size() == 2 && distinct.size() == 2;
         });
-    if (result == CNamespaceResult::Unavailable)
-        GTEST_SKIP() << "a bind mount needs root and a mount namespace";
-    EXPECT_EQ(result, CNamespaceResult::Passed);
+    ExpectPassedInNamespace(result, "root, a mount namespace and a bind mount");
 }
 
 TEST(RealWalk, AnSshfsDriveIsReadWhole)
@@ -350,9 +342,7 @@ TEST(RealWalk, AnSshfsDriveIsReadWhole)
             server.reset();
             return bOk;
         });
-    if (result == CNamespaceResult::Unavailable)
-        GTEST_SKIP() << "needs root, a mount namespace, sshd and sshfs";
-    EXPECT_EQ(result, CNamespaceResult::Passed);
+    ExpectPassedInNamespace(result, "root, a mount namespace, sshd and sshfs");
 }
 
 TEST(RealWalk, AFuseLinkToAParentIsNotEnteredAgain)
@@ -375,7 +365,5 @@ TEST(RealWalk, AFuseLinkToAParentIsNotEnteredAgain)
                         bResolved ? "shown as a directory" : "shown as a link", nFound);
             return bResolved && nFound == 2;
         });
-    if (result == CNamespaceResult::Unavailable)
-        GTEST_SKIP() << "needs root, a mount namespace and bindfs";
-    EXPECT_EQ(result, CNamespaceResult::Passed);
+    ExpectPassedInNamespace(result, "root, a mount namespace and bindfs");
 }

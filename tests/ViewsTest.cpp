@@ -53,13 +53,6 @@ bool NoPrivateNameLeft(const fs::path& root)
     return true;
 }
 
-void Expect(CNamespaceResult result, const char* what)
-{
-    if (result == CNamespaceResult::Unavailable)
-        GTEST_SKIP() << what << " needs root, a mount namespace and the tools to make it";
-    EXPECT_EQ(result, CNamespaceResult::Passed);
-}
-
 } // namespace
 
 TEST(Views, AnOverlayAndItsLayers)
@@ -105,7 +98,7 @@ TEST(Views, AnOverlayAndItsLayers)
             std::fflush(stdout);
             return bOk && !fs::exists(merged / "x/twin") && fs::exists(merged / "y/twin") && NoPrivateNameLeft(upper);
         });
-    Expect(result, "an overlay");
+    ExpectPassedInNamespace(result, "root, a mount namespace and an overlay");
 }
 
 TEST(Views, AFuseMirror)
@@ -132,7 +125,7 @@ TEST(Views, AFuseMirror)
             umount2(mirror.c_str(), MNT_DETACH); // the daemon ends with its mount
             return bOk;
         });
-    Expect(result, "a bindfs mirror");
+    ExpectPassedInNamespace(result, "root, a mount namespace and a bindfs mirror");
 }
 
 TEST(Views, OneImageOnTwoLoopDevices)
@@ -167,7 +160,7 @@ TEST(Views, OneImageOnTwoLoopDevices)
             Shell("umount -d " + b.string());
             return bOk;
         });
-    Expect(result, "two loop devices");
+    ExpectPassedInNamespace(result, "root, a mount namespace and two loop devices");
 }
 
 TEST(Views, FuseFileSystemsThatJoinDirectories)
@@ -213,5 +206,5 @@ TEST(Views, FuseFileSystemsThatJoinDirectories)
             umount2(joined.c_str(), MNT_DETACH);
             return bOk;
         });
-    Expect(result, "fuse-overlayfs and mergerfs");
+    ExpectPassedInNamespace(result, "root, a mount namespace, fuse-overlayfs and mergerfs");
 }

@@ -104,51 +104,62 @@ TEST(Journal, AKilledDeletionIsPutBackAtTheNextStart)
 TEST(Journal, ADeletionGivenUpOnAStalledDriveAndThenEndedIsPutBack)
 {
     // The other copy is on a FUSE drive whose program stops answering once the search is over:
-    // the deletion waits for it, is given up, and the program ends while the file has its
-    // private name. The next start, once the drive answers again, puts it back.
-    CTempTree tree;
-    tree.File("plain/dup", "the copy being deleted");
-    tree.File("data/dup", "the other copy");
-    tree.Dir("mirror");
-    const fs::path plain = tree.Path("plain"), mirror = tree.Path("mirror");
-    const CNamespaceResult result = RunInOwnMountNamespace(
-        [] { return true; },
-        [&] {
-            const pid_t daemon = fork();
-            if (daemon == 0) {
-                execlp("bindfs", "bindfs", "-f", tree.Path("data").c_str(), mirror.c_str(), static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int i = 0; i < 100 && !fs::exists(mirror / "dup"); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (!fs::exists(mirror / "dup"))
-                return false;
-            CDriveMap map;
-            map.Set('c', CString(plain.string()));
-            map.Set('d', CString(mirror.string()));
-            const auto start = std::chrono::steady_clock::now();
-            const int nEnd = InChildProcess([&] {
-                kill(daemon, SIGSTOP);
-                const CDeleteResult r = DeleteAsListed(map, "c:\\dup", "d:\\dup");
-                AfxWaitForDeletions();
-                return static_cast<int>(r);
+    // the deletion waits for it and is given up, and the program ends while the file has its
+    // private name: by itself, or by a SIGTERM (a logout) that came while it waited, held until
+    // the wait was given up. The next start, once the drive answers again, puts it back.
+    for (const bool bTerminated : {false, true}) {
+        SCOPED_TRACE(bTerminated ? "SIGTERM while it waits" : "ended after the wait");
+        CTempTree tree;
+        tree.File("plain/dup", "the copy being deleted");
+        tree.File("data/dup", "the other copy");
+        tree.Dir("mirror");
+        const fs::path plain = tree.Path("plain"), mirror = tree.Path("mirror");
+        const CNamespaceResult result = RunInOwnMountNamespace(
+            [] { return true; },
+            [&] {
+                const pid_t daemon = fork();
+                if (daemon == 0) {
+                    execlp("bindfs", "bindfs", "-f", tree.Path("data").c_str(), mirror.c_str(), static_cast<char*>(nullptr));
+                    _exit(127);
+                }
+                for (int i = 0; i < 100 && !fs::exists(mirror / "dup"); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (!fs::exists(mirror / "dup"))
+                    return false;
+                CDriveMap map;
+                map.Set('c', CString(plain.string()));
+                map.Set('d', CString(mirror.string()));
+                const auto start = std::chrono::steady_clock::now();
+                const int nEnd = InChildProcess([&] {
+                    kill(daemon, SIGSTOP);
+                    if (bTerminated)
+                        std::thread([] {
+                            std::this_thread::sleep_for(std::chrono::seconds(1));
+                            kill(getpid(), SIGTERM);
+                        }).detach();
+                    const CDeleteResult r = DeleteAsListed(map, "c:\\dup", "d:\\dup");
+                    AfxWaitForDeletions();
+                    return static_cast<int>(r);
+                });
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const bool bHidden = !fs::exists(plain / "dup") && PrivateNames(plain) == 1;
+                kill(daemon, SIGCONT);
+                CPosixFileSystem files(&map);
+                const CRestoreReport report = files.RestoreInterruptedDeletions();
+                std::printf("given up, then %s after %.1f s: the file %s; the next start restored %zu\n",
+                            bTerminated ? "SIGTERM took effect" : "ended", seconds,
+                            bHidden ? "had its private name" : "had its own name", report.restored.size());
+                std::fflush(stdout);
+                const int nExpected = bTerminated ? 128 + SIGTERM : static_cast<int>(CDeleteResult::NoAnswer);
+                const bool bOk = nEnd == nExpected && seconds < 8 && report.restored.size() == 1 &&
+                                 Contents(plain / "dup") == "the copy being deleted" && PrivateNames(plain) == 0;
+                umount2(mirror.c_str(), MNT_DETACH);
+                kill(daemon, SIGKILL);
+                waitpid(daemon, nullptr, 0);
+                return bOk;
             });
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const bool bHidden = !fs::exists(plain / "dup") && PrivateNames(plain) == 1;
-            kill(daemon, SIGCONT);
-            CPosixFileSystem files(&map);
-            const CRestoreReport report = files.RestoreInterruptedDeletions();
-            std::printf("given up, then ended after %.1f s: the file %s; the next start restored %zu\n", seconds,
-                        bHidden ? "had its private name" : "had its own name", report.restored.size());
-            std::fflush(stdout);
-            const bool bOk = nEnd == static_cast<int>(CDeleteResult::NoAnswer) && seconds < 8 && report.restored.size() == 1 &&
-                             Contents(plain / "dup") == "the copy being deleted" && PrivateNames(plain) == 0;
-            umount2(mirror.c_str(), MNT_DETACH);
-            kill(daemon, SIGKILL);
-            waitpid(daemon, nullptr, 0);
-            return bOk;
-        });
-    ExpectPassedInNamespace(result, "root, a mount namespace and bindfs");
+        ExpectPassedInNamespace(result, "root, a mount namespace and bindfs");
+    }
 }
 
 TEST(Journal, TheWayBackNeverReplacesAFileSavedMeanwhile)

@@ -188,6 +188,8 @@ TEST(Ansi, EscapesAsShown)
         {"dup.txt ", "dup.txt‹20›"},        // blanks at the ends of a name, and runs of them
         {" dup.txt", "‹20›dup.txt"},
         {"c:\\my dir \\a  b.txt", "c:\\my dir‹20›\\a‹20›‹20›b.txt"},
+        // Right-to-left names: each component isolated, so that the path reads left to right.
+        {"c:\\\xd7\xa9\\\xd7\xa9\xd7\xa9.txt", "\u2068c:\u2069\\\u2068\xd7\xa9\u2069\\\u2068\xd7\xa9\xd7\xa9.txt\u2069"},
     };
     for (const auto& [name, shown] : cases)
         EXPECT_EQ(Shown(name), shown) << name;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 int lstrcmp(const CString& a, const CString& b)
 {
@@ -161,6 +162,44 @@ bool HiddenBlank(const unsigned char* p, std::size_t n, std::size_t i)
     return p[i] == ' ' && (i == 0 || p[i - 1] == '\\' || p[i - 1] == ' ' || i + 1 == n || p[i + 1] == '\\' || p[i + 1] == ' ');
 }
 
+// Whether text holds a letter written right to left (Hebrew, Arabic and the like).
+bool HasRightToLeft(const std::string& text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = p[i];
+        const int len = p[i] < 0x80 ? 1 : DecodeUtf8(p + i, text.size() - i, cp);
+        if (len == 0)
+            return false; // escaped text is valid UTF-8
+        const QChar::Direction dir = QChar::direction(cp);
+        if (dir == QChar::DirR || dir == QChar::DirAL)
+            return true;
+        i += static_cast<std::size_t>(len);
+    }
+    return false;
+}
+
+// Each component of a path between first-strong isolate and pop directional isolate, so that a
+// right-to-left name reorders only inside itself and the path reads left to right, component
+// after component ("c:\ש\שששש.txt" must not be drawn as "c:\שששש\ש.txt").
+std::string IsolateComponents(const std::string& text)
+{
+    static const std::string kFirstStrongIsolate = "\xE2\x81\xA8"; // U+2068
+    static const std::string kPopIsolate = "\xE2\x81\xA9";         // U+2069
+    std::string out;
+    std::size_t nStart = 0;
+    for (;;) {
+        const std::size_t nEnd = text.find('\\', nStart);
+        const std::string_view part = std::string_view(text).substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart);
+        if (!part.empty())
+            out += kFirstStrongIsolate + std::string(part) + kPopIsolate;
+        if (nEnd == std::string::npos)
+            return out;
+        out += '\\';
+        nStart = nEnd + 1;
+    }
+}
+
 } // namespace
 
 void AnsiEscapeControls(CString& s)
@@ -197,5 +236,7 @@ void AnsiEscapeControls(CString& s)
             i += static_cast<std::size_t>(len);
         }
     }
+    if (HasRightToLeft(out))
+        out = IsolateComponents(out);
     s = CString(std::string_view(out));
 }

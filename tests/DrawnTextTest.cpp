@@ -1,0 +1,86 @@
+// Texts that differ look different once drawn: two paths of right-to-left names, drawn as a
+// question draws them, differ by far more than anti-aliasing, and each reads left to right.
+
+#include "Ansi.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+QImage Drawn(const std::string& path)
+{
+    CString shown(path);
+    AnsiEscapeControls(shown);
+    QLabel label(QString::fromUtf8(shown.GetString(), shown.GetLength()));
+    label.setTextFormat(Qt::PlainText);
+    label.adjustSize();
+    return label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels that differ by more than anti-aliasing could make them.
+int Differing(const QImage& a, const QImage& b)
+{
+    int n = std::abs(a.width() - b.width()) * a.height();
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            n += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 96;
+    return n;
+}
+
+// Whether the shown path reads left to right as a question lays it out: every letter of a
+// component lies between the separators around it, whatever direction the letters take.
+bool ReadsLeftToRight(const std::string& path)
+{
+    CString shown(path);
+    AnsiEscapeControls(shown);
+    const QString text = QString::fromUtf8(shown.GetString(), shown.GetLength());
+    QTextLayout layout(text, QApplication::font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    std::vector<qreal> separators; // where each separator stands
+    for (int i = 0; i < text.size(); ++i)
+        if (text[i] == u'\\')
+            separators.push_back(line.cursorToX(i));
+    std::size_t nComponent = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\') {
+            ++nComponent;
+            continue;
+        }
+        if (text[i] == QChar(0x2068) || text[i] == QChar(0x2069))
+            continue;
+        // The letter's own span: from the cursor before it to the cursor after it.
+        const qreal a = line.cursorToX(i), b = line.cursorToX(i + 1);
+        const qreal left = std::min(a, b), right = std::max(a, b);
+        if ((nComponent > 0 && left < separators[nComponent - 1] - 0.5) ||
+            (nComponent < separators.size() && right > separators[nComponent] + 0.5))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(DrawnText, PathsOfRightToLeftNamesReadApart)
+{
+    // The same letters in other components: drawn without isolation, each path's right-to-left
+    // run is reordered across its separators and the two are drawn alike.
+    const QImage a = Drawn("c:\\\xd7\xa9\\\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9.txt");
+    const QImage b = Drawn("c:\\\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9\\\xd7\xa9.txt");
+    const int n = Differing(a, b);
+    std::printf("two paths of right-to-left names: %d pixels differ\n", n);
+    EXPECT_GT(n, 30);
+    EXPECT_TRUE(ReadsLeftToRight("c:\\\xd7\xa9\\\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9.txt"));
+    EXPECT_TRUE(ReadsLeftToRight("c:\\\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9\\\xd7\xa9.txt"));
+    EXPECT_TRUE(ReadsLeftToRight("c:\\\xd8\xb5\xd9\x88\xd8\xb1\\2023\\\xd9\x85\xd9\x84\xd9\x81.txt")); // Arabic, digits between
+}

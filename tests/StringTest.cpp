@@ -188,6 +188,10 @@ TEST(Ansi, EscapesAsShown)
         {"dup.txt ", "dup.txt‹20›"},        // blanks at the ends of a name, and runs of them
         {" dup.txt", "‹20›dup.txt"},
         {"c:\\my dir \\a  b.txt", "c:\\my dir‹20›\\a‹20›‹20›b.txt"},
+        // Names that differ only in composition: a name not in composed form shows its marks.
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"cafe\xcc\x81", "cafe‹301›"},
+        {"c:\\cafe\xcc\x81\\caf\xc3\xa9", "c:\\cafe‹301›\\caf\xc3\xa9"},
         // Right-to-left names: each component isolated, so that the path reads left to right.
         {"c:\\\xd7\xa9\\\xd7\xa9\xd7\xa9.txt", "\u2068c:\u2069\\\u2068\xd7\xa9\u2069\\\u2068\xd7\xa9\xd7\xa9.txt\u2069"},
     };

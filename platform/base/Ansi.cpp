@@ -1,7 +1,9 @@
 #include "Ansi.h"
 
 #include <QChar>
+#include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -162,6 +164,21 @@ bool HiddenBlank(const unsigned char* p, std::size_t n, std::size_t i)
     return p[i] == ' ' && (i == 0 || p[i - 1] == '\\' || p[i - 1] == ' ' || i + 1 == n || p[i + 1] == '\\' || p[i + 1] == ' ');
 }
 
+// Whether a name is not in Unicode's composed form (NFC): two names that differ only so are
+// drawn alike unless its combining marks show.
+bool NotComposed(std::string_view name)
+{
+    const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return text != text.normalized(QString::NormalizationForm_C);
+}
+
+bool IsMark(char32_t cp)
+{
+    const QChar::Category category = QChar::category(cp);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
 // Whether text holds a letter written right to left (Hebrew, Arabic and the like).
 bool HasRightToLeft(const std::string& text)
 {
@@ -212,7 +229,16 @@ void AnsiEscapeControls(CString& s)
     if (i == n)
         return; // the common case: plain ASCII, nothing copied
     std::string out(s.GetString(), i);
+    const std::string_view text(s.GetString(), n);
+    std::size_t nNextComponent = 0; // where the component after the one being escaped starts
+    bool bNotComposed = false;      // the component being escaped is not in composed form
     while (i < n) {
+        if (i >= nNextComponent) {
+            const std::size_t nStart = i == 0 ? 0 : text.rfind('\\', i - 1) + 1; // npos + 1 is 0
+            const std::size_t nEnd = std::min(text.find('\\', i), n);
+            bNotComposed = NotComposed(text.substr(nStart, nEnd - nStart));
+            nNextComponent = nEnd + 1;
+        }
         // A drive path's "/XX" is a byte of the host name that drive paths use themselves.
         if (p[i] == '/' && i + 2 < n && HexDigit(p[i + 1]) >= 0 && HexDigit(p[i + 2]) >= 0) {
             const auto byte = static_cast<unsigned char>(HexDigit(p[i + 1]) * 16 + HexDigit(p[i + 2]));
@@ -228,7 +254,7 @@ void AnsiEscapeControls(CString& s)
         if (len == 0) {
             AppendEscape(out, "x%02X", p[i]);
             ++i;
-        } else if (IsEscaped(cp) || HiddenBlank(p, n, i)) {
+        } else if (IsEscaped(cp) || HiddenBlank(p, n, i) || (bNotComposed && IsMark(cp))) {
             AppendEscape(out, "%02X", static_cast<unsigned>(cp));
             i += static_cast<std::size_t>(len);
         } else {

@@ -188,6 +188,10 @@ TEST(Ansi, EscapesAsShown)
         {"dup.txt ", "dup.txt‹20›"},        // blanks at the ends of a name, and runs of them
         {" dup.txt", "‹20›dup.txt"},
         {"c:\\my dir \\a  b.txt", "c:\\my dir‹20›\\a‹20›‹20›b.txt"},
+        // Look-alikes of the separators, by Unicode's confusable data.
+        {"photos\xe2\x95\xb1" "2023", "photos‹2571›2023"},
+        {"a\xe2\xa7\xb5" "b\xef\xb9\xa8" "c\xef\xbc\xbc" "d\xe2\x88\x96" "e", "a‹29F5›b‹FE68›c‹FF3C›d‹2216›e"},
+        {"x\xe2\x88\x95y", "x‹2215›y"},
         // Names that differ only in composition: a name not in composed form shows its marks.
         {"caf\xc3\xa9", "caf\xc3\xa9"},
         {"cafe\xcc\x81", "cafe‹301›"},

@@ -3,9 +3,13 @@
 #include <QChar>
 #include <QString>
 
+#include <unicode/uspoof.h>
+#include <unicode/utf16.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -164,6 +168,29 @@ bool HiddenBlank(const unsigned char* p, std::size_t n, std::size_t i)
     return p[i] == ' ' && (i == 0 || p[i - 1] == '\\' || p[i - 1] == ' ' || i + 1 == n || p[i + 1] == '\\' || p[i + 1] == ' ');
 }
 
+// Whether a character is a look-alike of a separator, '\\' or '/', by Unicode's confusable data
+// (ICU's spoof checker): a directory named "photos╱2023" must not read as two.
+bool LooksLikeSeparator(char32_t cp)
+{
+    struct CCloseChecker {
+        void operator()(USpoofChecker* p) const { uspoof_close(p); }
+    };
+    static const std::unique_ptr<USpoofChecker, CCloseChecker> checker = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<USpoofChecker, CCloseChecker> p(uspoof_open(&status));
+        return U_SUCCESS(status) ? std::move(p) : nullptr;
+    }();
+    if (!checker || cp < 0x80)
+        return false;
+    UChar in[2];
+    int32_t nIn = 0;
+    U16_APPEND_UNSAFE(in, nIn, static_cast<UChar32>(cp));
+    UChar skeleton[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = uspoof_getSkeleton(checker.get(), 0, in, nIn, skeleton, 8, &status);
+    return U_SUCCESS(status) && n == 1 && (skeleton[0] == u'\\' || skeleton[0] == u'/');
+}
+
 // Whether a name is not in Unicode's composed form (NFC): two names that differ only so are
 // drawn alike unless its combining marks show.
 bool NotComposed(std::string_view name)
@@ -254,7 +281,7 @@ void AnsiEscapeControls(CString& s)
         if (len == 0) {
             AppendEscape(out, "x%02X", p[i]);
             ++i;
-        } else if (IsEscaped(cp) || HiddenBlank(p, n, i) || (bNotComposed && IsMark(cp))) {
+        } else if (IsEscaped(cp) || HiddenBlank(p, n, i) || (bNotComposed && IsMark(cp)) || LooksLikeSeparator(cp)) {
             AppendEscape(out, "%02X", static_cast<unsigned>(cp));
             i += static_cast<std::size_t>(len);
         } else {

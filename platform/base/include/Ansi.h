@@ -18,7 +18,8 @@ void AnsiLower(CString& s);
 // of the name becomes "‹2039›", so that no name reads as two lines, as another name or path, or
 // reorders what follows it. A drive path's "/XX" (a '\\', '*' or '?' of the host name) shows as
 // "‹5C›", "*" or "?". A blank at the start or end of a name, or beside another, becomes "‹20›";
-// the combining marks of a name not in composed form (NFC) become escapes ("cafe‹301›").
+// the combining marks of a name not in composed form (NFC), and look-alikes of '\\' and '/' in
+// Unicode's confusable data, become escapes ("cafe‹301›", "‹29F5›").
 // A text holding right-to-left letters has each component (between '\\' separators) isolated
 // (U+2068 ... U+2069), so that it reads left to right, component after component. File-system
 // calls keep the exact bytes.

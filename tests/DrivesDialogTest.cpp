@@ -66,13 +66,20 @@ TEST_F(DrivesDialog, LabelsAsTheListShowsThem)
     mem.SetUnreadable("f:\\");
     mem.AddDirectory("g:\\");
     mem.SetVolumeLabel('g', "OLD\n[-z-] BACKUP"); // udev's \x0a: never a drive of its own
+    mem.AddDirectory("h:\\");
+    mem.SetVolumeLabel('h', "my.disk.label"); // dots among the first eight characters, and later
+    mem.AddDirectory("i:\\");
+    mem.SetVolumeLabel('i', "ab\x01" "cd.efghijk");
+    mem.AddDirectory("j:\\");
+    mem.SetVolumeLabel('j', "12345678.x");
     std::vector<std::string> entries;
     Run([&](CDrivesDlg& d) {
         entries = Entries(d);
         Press(d, IDCANCEL);
     });
     EXPECT_EQ(entries, (std::vector<std::string>{"[-a-]", "[-c-]  DATA", "[-d-]  VOLUMELABEL",
-                                                 "[-e-]  A_MUCH_LONGER_LABEL", "[-f-]", "[-g-]  OLD‹0A›[-z-] BACKUP"}));
+                                                 "[-e-]  A_MUCH_LONGER_LABEL", "[-f-]", "[-g-]  OLD‹0A›[-z-] BACKUP",
+                                                 "[-h-]  my.disk.label", "[-i-]  ab‹01›cd.efghijk", "[-j-]  12345678.x"}));
     EXPECT_EQ(AfxLabelIn83Form("VOLUMELABEL"), "VOLUMELA.BEL");
     EXPECT_EQ(AfxLabelIn83Form("DATA"), "DATA");
 }

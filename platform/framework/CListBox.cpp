@@ -29,7 +29,15 @@ CString ItemText(const QListWidgetItem* pItem)
 
 CString AfxLabelIn83Form(const CString& label)
 {
-    return label.GetLength() > 8 ? label.Left(8) + "." + label.Mid(8) : label;
+    if (label.GetLength() <= 8)
+        return label;
+    // The drive dialog folds this text back as the part before its first dot joined to what
+    // follows its ninth character: "VOLUMELA.BEL" gives "VOLUMELABEL". A label with a dot among
+    // its first eight characters keeps that part, a dot, and fillers up to the ninth character
+    // before the rest, so that any label folds back whole ("my.~~~~~~.disk.label").
+    const int nDot = label.Find('.');
+    const int nBase = nDot >= 0 && nDot < 8 ? nDot : 8;
+    return label.Left(nBase) + "." + CString(std::string(static_cast<std::size_t>(8 - nBase), '~')) + label.Mid(nBase);
 }
 
 LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -84,3 +84,19 @@ TEST(DrawnText, PathsOfRightToLeftNamesReadApart)
     EXPECT_TRUE(ReadsLeftToRight("c:\\\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9\xd7\xa9\\\xd7\xa9.txt"));
     EXPECT_TRUE(ReadsLeftToRight("c:\\\xd8\xb5\xd9\x88\xd8\xb1\\2023\\\xd9\x85\xd9\x84\xd9\x81.txt")); // Arabic, digits between
 }
+
+TEST(DrawnText, CharactersWithoutAGlyphShowAsTheirCodePoint)
+{
+    // Assigned characters that no font here draws (an Egyptian hieroglyph, a Javanese letter)
+    // would be boxes, alike: they show as their code point. Those the fonts draw stay.
+    const std::pair<std::string, std::string> cases[] = {
+        {"x\xf0\x93\x80\x80y", "x‹13000›y"},
+        {"x\xea\xa6\x80y", "x‹A980›y"},
+        {"caf\xc3\xa9 \xce\xb1", "caf\xc3\xa9 \xce\xb1"},
+    };
+    for (const auto& [name, shown] : cases) {
+        CString s(name);
+        AnsiEscapeControls(s);
+        EXPECT_EQ(s.View(), shown) << name;
+    }
+}

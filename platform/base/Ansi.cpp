@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -191,6 +192,15 @@ bool LooksLikeSeparator(char32_t cp)
     return U_SUCCESS(status) && n == 1 && (skeleton[0] == u'\\' || skeleton[0] == u'/');
 }
 
+// The fonts' own word on which characters they can draw; none until the framework runs.
+std::atomic<CGlyphTest> s_glyphTest{nullptr};
+
+bool WithoutGlyph(char32_t cp)
+{
+    const CGlyphTest test = s_glyphTest.load(std::memory_order_relaxed);
+    return cp >= 0xA0 && test && !test(cp);
+}
+
 // Whether a name is not in Unicode's composed form (NFC): two names that differ only so are
 // drawn alike unless its combining marks show.
 bool NotComposed(std::string_view name)
@@ -281,7 +291,8 @@ void AnsiEscapeControls(CString& s)
         if (len == 0) {
             AppendEscape(out, "x%02X", p[i]);
             ++i;
-        } else if (IsEscaped(cp) || HiddenBlank(p, n, i) || (bNotComposed && IsMark(cp)) || LooksLikeSeparator(cp)) {
+        } else if (IsEscaped(cp) || HiddenBlank(p, n, i) || (bNotComposed && IsMark(cp)) || LooksLikeSeparator(cp) ||
+                   WithoutGlyph(cp)) {
             AppendEscape(out, "%02X", static_cast<unsigned>(cp));
             i += static_cast<std::size_t>(len);
         } else {
@@ -293,3 +304,5 @@ void AnsiEscapeControls(CString& s)
         out = IsolateComponents(out);
     s = CString(std::string_view(out));
 }
+
+void AfxSetGlyphTest(CGlyphTest test) { s_glyphTest.store(test, std::memory_order_relaxed); }

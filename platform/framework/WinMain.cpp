@@ -1,6 +1,7 @@
 #include "WinMain.h"
 
 #include "Accessible.h"
+#include "Ansi.h"
 #include "AfxIds.h"
 #include "CWinApp.h"
 #include "DriveMap.h"
@@ -9,8 +10,10 @@
 #include "X11.h"
 
 #include <QApplication>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QProxyStyle>
+#include <QTextLayout>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -19,7 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -51,6 +56,26 @@ public:
     }
 };
 
+// Whether the application's font, or a font Qt falls back on, has a glyph for cp: laid out
+// alone, the character gets no glyph 0 (the box). Asked once a character.
+bool HasGlyph(char32_t cp)
+{
+    static std::mutex mutex;
+    static std::unordered_map<char32_t, bool> known;
+    const std::lock_guard lock(mutex);
+    if (const auto it = known.find(cp); it != known.end())
+        return it->second;
+    QTextLayout layout(QString::fromUcs4(&cp, 1), QApplication::font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool bDrawn = true;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (const quint32 glyph : run.glyphIndexes())
+            bDrawn &= glyph != 0;
+    return known[cp] = bDrawn;
+}
+
 } // namespace
 
 CGuiSession::CGuiSession(const char* lpszArgv0)
@@ -61,12 +86,14 @@ CGuiSession::CGuiSession(const char* lpszArgv0)
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new CStyle); // the application takes it over
     AfxInstallAccessibility();
+    AfxSetGlyphTest(&HasGlyph);
     m_pLockKeyWatch = std::make_unique<CLockKeyWatch>();
     m_pApp->installEventFilter(m_pLockKeyWatch.get());
 }
 
 CGuiSession::~CGuiSession()
 {
+    AfxSetGlyphTest(nullptr); // it asks the application's fonts
     m_pApp->removeEventFilter(m_pLockKeyWatch.get());
 }
 

@@ -24,3 +24,8 @@ void AnsiLower(CString& s);
 // (U+2068 ... U+2069), so that it reads left to right, component after component. File-system
 // calls keep the exact bytes.
 void AnsiEscapeControls(CString& s);
+
+// Whether the fonts the window draws with have a glyph for a character. Installed by the window
+// framework once it runs; AnsiEscapeControls then escapes characters that would draw as a box.
+using CGlyphTest = bool (*)(char32_t cp);
+void AfxSetGlyphTest(CGlyphTest test);

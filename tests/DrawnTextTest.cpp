@@ -85,6 +85,32 @@ TEST(DrawnText, PathsOfRightToLeftNamesReadApart)
     EXPECT_TRUE(ReadsLeftToRight("c:\\\xd8\xb5\xd9\x88\xd8\xb1\\2023\\\xd9\x85\xd9\x84\xd9\x81.txt")); // Arabic, digits between
 }
 
+TEST(DrawnText, PathsThatDrewAlikeDrawApart)
+{
+    // Pairs of different paths that were drawn alike, one pair of each kind: as a question draws
+    // them, they differ by far more than anti-aliasing (which draws one text the same each time).
+    struct CPair {
+        const char* what;
+        std::string a;
+        std::string b;
+    };
+    const CPair pairs[] = {
+        {"right-to-left names", "c:\\\xd7\xa9\\\xd7\xa9\xd7\xa9\xd7\xa9.txt", "c:\\\xd7\xa9\xd7\xa9\xd7\xa9\\\xd7\xa9.txt"},
+        {"a look-alike of the separator", "c:\\photos\\2023\\x", "c:\\photos\xe2\xa7\xb5" "2023\\x"},
+        {"two look-alikes without a glyph", "c:\\a\xe2\xa7\xb5" "b", "c:\\a\xef\xb9\xa8" "b"},
+        {"two characters without a glyph", "c:\\\xf0\x93\x80\x80", "c:\\\xf0\x93\x80\x81"},
+        {"composed and decomposed", "c:\\caf\xc3\xa9", "c:\\cafe\xcc\x81"},
+        {"a trailing blank", "c:\\dup.txt", "c:\\dup.txt "},
+        {"a leading blank", "c:\\dup.txt", "c:\\ dup.txt"},
+    };
+    for (const CPair& pair : pairs) {
+        EXPECT_EQ(Differing(Drawn(pair.a), Drawn(pair.a)), 0) << pair.what;
+        const int n = Differing(Drawn(pair.a), Drawn(pair.b));
+        std::printf("%s: %d pixels differ\n", pair.what, n);
+        EXPECT_GT(n, 8) << pair.what;
+    }
+}
+
 TEST(DrawnText, CharactersWithoutAGlyphShowAsTheirCodePoint)
 {
     // Assigned characters that no font here draws (an Egyptian hieroglyph, a Javanese letter)

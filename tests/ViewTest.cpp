@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -333,6 +335,16 @@ TEST_F(View, ACutNameKeepsWhereItDiffersFromItsNeighbours)
     app.Doc()->AddDuplicate(std::make_unique<CFileEntry>(CString("short.txt"), 0, 0, 1, CString("c:\\d\\"), 0));
     EXPECT_EQ(Paint()[0].text, "SHORT.TXT");
     EXPECT_EQ(app.View()->GetToolTipText(CPoint{5, 1}), "");
+}
+
+TEST_F(View, BlanksShownAsEscapesWidenTheNameColumn)
+{
+    // Blanks at the end of a name show as escapes, far wider than blanks: the name column is
+    // measured by what shows, so the date column starts after it.
+    app.Doc()->AddDuplicate(std::make_unique<CFileEntry>(CString("abcdefghijklmno   "), 0, 0, 1, CString("c:\\"), 0));
+    const auto texts = Paint();
+    ASSERT_EQ(texts[0].text, "ABCDEFGHIJKLMNO‹20›‹20›‹20›");
+    ExpectNoOverlap(texts);
 }
 
 TEST_F(View, ColumnsStayPutWhileScrollingAndWidenForWiderTexts)

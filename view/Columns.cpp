@@ -19,17 +19,22 @@ void CColumns::MeasureFont(const CDC& dc)
 {
     dc.GetTextMetrics(&m_tmMeasured);
     m_pWidths = std::make_unique<CTextWidths>(dc);
+    // Each character as it shows inside a name (a blank at its ends shows as an escape).
     for (char c = ' '; c < 0x7F; ++c)
-        m_shownAscii[static_cast<unsigned char>(c)] = m_pWidths->Advance(static_cast<unsigned char>(ShownName(CString(&c, 1)).GetAt(0)));
+        m_shownAscii[static_cast<unsigned char>(c)] =
+            m_pWidths->Advance(static_cast<unsigned char>(ShownName(CString("a") + CString(&c, 1) + "a").GetAt(1)));
 }
 
 // Most names are printable ASCII: summed byte by byte, without making the shown text.
 int CColumns::NameWidth(const CString& strName)
 {
     double w = 0;
-    for (const char ch : strName.View()) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c >= 0x7F || c == '/') // '/' starts a drive path's escape
+    const std::string_view name = strName.View();
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        // '/' starts a drive path's escape; a blank at an end or beside another shows as one.
+        const bool bBlankShown = c == ' ' && (i == 0 || i + 1 == name.size() || name[i - 1] == ' ' || name[i + 1] == ' ');
+        if (c < 0x20 || c >= 0x7F || c == '/' || bBlankShown)
             return m_pWidths->Width(ShownName(strName).View());
         w += m_shownAscii[c];
     }

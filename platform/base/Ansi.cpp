@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 int lstrcmp(const CString& a, const CString& b)
 {
@@ -183,13 +185,19 @@ bool LooksLikeSeparator(char32_t cp)
     }();
     if (!checker || cp < 0x80)
         return false;
+    // Asked once a character: a search measures every name as it arrives.
+    static std::mutex mutex;
+    static std::unordered_map<char32_t, bool> known;
+    const std::lock_guard lock(mutex);
+    if (const auto it = known.find(cp); it != known.end())
+        return it->second;
     UChar in[2];
     int32_t nIn = 0;
     U16_APPEND_UNSAFE(in, nIn, static_cast<UChar32>(cp));
     UChar skeleton[8];
     UErrorCode status = U_ZERO_ERROR;
     const int32_t n = uspoof_getSkeleton(checker.get(), 0, in, nIn, skeleton, 8, &status);
-    return U_SUCCESS(status) && n == 1 && (skeleton[0] == u'\\' || skeleton[0] == u'/');
+    return known[cp] = U_SUCCESS(status) && n == 1 && (skeleton[0] == u'\\' || skeleton[0] == u'/');
 }
 
 // The fonts' own word on which characters they can draw; none until the framework runs.
@@ -205,6 +213,9 @@ bool WithoutGlyph(char32_t cp)
 // drawn alike unless its combining marks show.
 bool NotComposed(std::string_view name)
 {
+    // Below U+0300 (its first byte in UTF-8 is 0xCC) every text is composed already.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0xCC; }))
+        return false;
     const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     return text != text.normalized(QString::NormalizationForm_C);
 }

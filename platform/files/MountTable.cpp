@@ -8,7 +8,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -122,13 +121,13 @@ std::string HostPath(const std::string& user, const std::string& path)
     return path.empty() ? home : home + "/" + path;
 }
 
-// The command line of each process, split into its arguments, with the directory it runs in.
+// A process's command line, split into its arguments, with the directory it runs in.
 struct CProcess {
     std::vector<std::string> args;
     std::string cwd;
 };
 
-std::vector<CProcess> ProcessesNamed(const std::vector<std::string_view>& names)
+std::vector<CProcess> ProcessesNamed(std::string_view name)
 {
     std::vector<CProcess> found;
     struct CCloseDir {
@@ -149,7 +148,7 @@ std::vector<CProcess> ProcessesNamed(const std::vector<std::string_view>& names)
             continue;
         const std::string& program = p.args[0];
         const std::string_view base = std::string_view(program).substr(program.rfind('/') + 1);
-        if (std::find(names.begin(), names.end(), base) == names.end())
+        if (base != name)
             continue;
         char cwd[PATH_MAX + 1];
         const ssize_t n = readlink((dir + "/cwd").c_str(), cwd, PATH_MAX);
@@ -187,7 +186,7 @@ std::vector<std::string> JoinedDirectories(const std::string& type, const std::s
 {
     std::vector<std::string> dirs;
     const std::string program = type.substr(type.find('.') + 1);
-    for (const CProcess& p : ProcessesNamed({program})) {
+    for (const CProcess& p : ProcessesNamed(program)) {
         std::vector<std::string> positional;
         std::string options;
         for (std::size_t i = 1; i < p.args.size(); ++i) {

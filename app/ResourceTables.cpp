@@ -52,6 +52,7 @@ const CAcceleratorResource kAcceleratorTables[] = {{IDR_MAINFRAME, kAccelerators
 const CDialogItemResource kAboutItems[] = {
     {CControlKind::Icon, -1, nullptr, 11, 17, 18, 20, IDR_MAINFRAME},
     {CControlKind::LText, -1, "Twinlist Version 1.5", 40, 10, 119, 8},
+    {CControlKind::LText, -1, "Free software under the MIT licence", 40, 22, 130, 8},
     {CControlKind::DefPushButton, IDOK, "OK", 176, 6, 32, 14},
 };
 const CDialogItemResource kDrivesItems[] = {

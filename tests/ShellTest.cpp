@@ -257,7 +257,7 @@ TEST(Shell, AboutBox)
         app.PostCommand(ID_APP_ABOUT);
         app.Pump();
         EXPECT_EQ(caption, "About Twinlist - Twinlist");
-        EXPECT_EQ(text, "Twinlist Version 1.5");
+        EXPECT_EQ(text, "Twinlist Version 1.5Free software under the MIT licence");
     }
 }
 

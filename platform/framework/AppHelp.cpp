@@ -1,21 +1,26 @@
-// The help commands: the help file is named after the executable, with ".HLP".
+// The help commands: the help file's topics shown in the help window.
 
 #include "CWinApp.h"
 
 #include "AfxIds.h"
 #include "CFrameWnd.h"
+#include "HelpWindow.h"
 #include "MessageBox.h"
+#include "PlatformAccess.h"
 #include "StringTable.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 
 #include <filesystem>
 
 namespace {
 
-// Context-help mode: takes the next click or Esc for itself. There is no topic per object, so
-// a click anywhere asks for the help file, as F1 does.
+// Context-help mode: takes the next click or Esc for itself; the click shows the topic of what
+// it fell on: a button, a bar, a menu command (menus still open to be chosen from), the window.
 class CHelpMode : public QObject {
 public:
     void Enter()
@@ -36,10 +41,21 @@ protected:
         const bool bEsc = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape;
         if (!bClick && !bEsc)
             return QObject::eventFilter(pWatched, e);
+        if (bClick && qobject_cast<QMenuBar*>(pWatched))
+            return false; // the menu opens, and the command chosen from it is the one asked about
+        DWORD dwContext = AfxHelpContextOf(pWatched);
+        if (auto* pMenu = qobject_cast<QMenu*>(pWatched); pMenu && bClick) {
+            const QAction* pAction = pMenu->actionAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+            if (!pAction || pAction->isSeparator())
+                return true;
+            dwContext = AfxHelpContextOf(pAction);
+            while (QWidget* pPopup = QApplication::activePopupWidget())
+                pPopup->close();
+        }
         Leave();
         if (bClick)
-            if (CWnd* pMainWnd = AfxGetMainWnd())
-                pMainWnd->PostMessage(WM_COMMAND, ID_HELP);
+            if (CWinApp* pApp = AfxGetApp())
+                pApp->WinHelp(dwContext);
         return true;
     }
 
@@ -63,21 +79,36 @@ private:
 
 } // namespace
 
-void CWinApp::OnHelp()
+CString AfxDefaultHelpFilePath()
 {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::filesystem::path help = exe.parent_path() / (exe.filename().string() + ".HLP");
-    if (ec || !std::filesystem::exists(help)) {
-        AfxMessageBox(CString("Cannot find the help file ") + help.string().c_str() + ".", MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    AfxMessageBox(CString("The help file ") + help.string().c_str() + " is in a format this system cannot show.",
-                  MB_OK | MB_ICONINFORMATION);
+    if (ec)
+        return CString();
+    const std::string name = exe.filename().string();
+    const std::filesystem::path dir = exe.parent_path();
+    const std::filesystem::path file = dir.filename() == "bin" ? dir.parent_path() / "share" / name / (name + ".html")
+                                                               : dir / (name + ".html");
+    return CString(file.string().c_str());
 }
 
-void CWinApp::OnHelpIndex() { OnHelp(); }
-void CWinApp::OnHelpUsing() { OnHelp(); }
+void CWinApp::WinHelp(DWORD dwData, UINT nCmd)
+{
+    const QString file = QString::fromUtf8(m_pszHelpFilePath.GetString(), m_pszHelpFilePath.GetLength());
+    if (!AfxShowHelp(file, nCmd == HELP_CONTEXT ? dwData : 0))
+        AfxMessageBox(CString("Cannot find the help file ") + m_pszHelpFilePath + ".", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CWinApp::OnHelp()
+{
+    const QWidget* pFocus = QApplication::focusWidget();
+    if (!pFocus && m_pMainWnd)
+        pFocus = m_pMainWnd->GetWidget(AfxPlatformKey());
+    WinHelp(AfxHelpContextOf(pFocus));
+}
+
+void CWinApp::OnHelpIndex() { WinHelp(0, HELP_CONTENTS); }
+void CWinApp::OnHelpUsing() { WinHelp(0, HELP_CONTENTS); }
 void CWinApp::OnContextHelp()
 {
     if (!m_pHelpMode)

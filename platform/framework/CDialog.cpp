@@ -2,6 +2,7 @@
 
 #include "CFrameWnd.h"
 #include "CWinApp.h"
+#include "HelpWindow.h"
 #include "PlatformAccess.h"
 #include "QtHost.h"
 #include "Resources.h"
@@ -173,6 +174,8 @@ int CDialog::DoModal()
 
     auto* pDialog = new CQtDialog(this, pOwner ? pOwner->GetWidget(AfxPlatformKey()) : nullptr, nDefaultID);
     Attach(pDialog, nullptr, 0);
+    AfxSetHelpContext(pDialog, HID_BASE_RESOURCE + m_nIDTemplate);
+    AfxHelpOnF1(pDialog, [pDialog] { return AfxHelpContextOf(pDialog); });
     CreateControls(pDialog, t);
     if (CWinApp* pApp = AfxGetApp())
         pApp->ApplyDialogColors(AfxPlatformKey(), pDialog);

@@ -7,6 +7,7 @@
 #include "CStatusBar.h"
 #include "CView.h"
 #include "CWinApp.h"
+#include "HelpWindow.h"
 #include "X11.h"
 #include "PlatformAccess.h"
 #include "QtHost.h"
@@ -91,11 +92,13 @@ void CFrameWnd::LoadMenu(UINT nIDResource)
                 pAction->installEventFilter(new CShortcutShownOnly(pAction));
             }
             const UINT nID = item.nID;
+            AfxSetHelpContext(pAction, HID_BASE_COMMAND + nID);
             QObject::connect(pAction, &QAction::triggered, pFrame, [this, nID] { PostMessage(WM_COMMAND, nID); });
             QObject::connect(pAction, &QAction::hovered, pFrame,
                              [this, nID] { SetMessageText(AfxLoadString(nID).SpanExcluding("\n")); });
             actions.emplace_back(nID, pAction);
         }
+        AfxHelpOnF1(pPopup, [pPopup] { return AfxHelpContextOf(pPopup->activeAction()); });
         QObject::connect(pPopup, &QMenu::aboutToShow, pFrame, [this, actions] {
             for (const auto& [nID, pAction] : actions) {
                 CMenuCmdUI ui(nID, pAction);
@@ -162,6 +165,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)
         size = size.boundedTo(pScreen->availableGeometry().size());
     pFrame->resize(size);
     Attach(pFrame, nullptr, 0);
+    AfxSetHelpContext(pFrame, HID_BASE_RESOURCE + nIDResource);
     LoadMenu(nIDResource);
     m_pAccelerators = AfxFindAccelerators(nIDResource);
     if (const QImage icon = AfxLoadImage(AfxFindIcon(nIDResource)); !icon.isNull())

@@ -3,6 +3,7 @@
 #include "AfxIds.h"
 #include "CCmdUI.h"
 #include "CFrameWnd.h"
+#include "HelpWindow.h"
 #include "PlatformAccess.h"
 #include "QtHost.h"
 #include "Resources.h"
@@ -99,6 +100,7 @@ BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)
             continue;
         }
         auto* pButton = new QToolButton(GetWidget(AfxPlatformKey()));
+        AfxSetHelpContext(pButton, HID_BASE_COMMAND + nID);
         QImage image = m_pImages->copy(nImage++ * kImageWidth, 0, kImageWidth, kImageHeight)
                            .convertToFormat(QImage::Format_RGB32);
         // The images are drawn on light grey, the button face they were made for: that grey

@@ -4,6 +4,7 @@
 #include "CDocTemplate.h"
 #include "CFrameWnd.h"
 #include "CView.h"
+#include "HelpWindow.h"
 #include "MessageBox.h"
 
 #include <QPalette>
@@ -29,7 +30,7 @@ CWnd* AfxGetMainWnd()
     return pApp ? pApp->m_pMainWnd : nullptr;
 }
 
-CWinApp::CWinApp(const char* lpszAppName) : m_pszAppName(lpszAppName)
+CWinApp::CWinApp(const char* lpszAppName) : m_pszAppName(lpszAppName), m_pszHelpFilePath(AfxDefaultHelpFilePath())
 {
     TheApp() = this;
 }

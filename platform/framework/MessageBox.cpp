@@ -2,6 +2,7 @@
 
 #include "CWinApp.h"
 #include "CWnd.h"
+#include "HelpWindow.h"
 #include "PlatformAccess.h"
 
 #include <QMessageBox>
@@ -49,6 +50,7 @@ int AfxMessageBox(const CString& text, UINT nType)
     }
     if (pApp)
         pApp->ApplyDialogColors(AfxPlatformKey(), &box);
+    AfxHelpOnF1(&box, [] { return HID_BASE_PROMPT; });
     switch (box.exec()) {
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program in a real X server, driven as a person would with xdotool: choose the drive,
-# search, highlight a line, delete its file, exit. Every step waits for a condition.
+# search, highlight a line, delete its file, ask for help with F1 and close it with Esc, exit. Every step waits for a condition.
 # Usage: run.sh PROGRAM (run under xvfb-run; the CTest entry does that).
 set -euo pipefail
 program="$1"
@@ -37,6 +37,13 @@ wait_for "the question" xdotool search --onlyvisible --name '^Twinlist$'
 xdotool key Return # Yes is the default
 wait_for "a file to go" bash -c "[ ! -e '$tree/a/dup.txt' ] || [ ! -e '$tree/b/dup.txt' ]"
 [ -e "$tree/a/dup.txt" ] || [ -e "$tree/b/dup.txt" ] || fail "both files went"
+
+# The help file lies beside the program in the build tree.
+xdotool mousemove $((X + 40)) $((Y + 52)) click 1
+xdotool key F1
+wait_for "the help window" xdotool search --onlyvisible --name '^Twinlist Help$'
+xdotool key Escape
+wait_for "the help window to close" bash -c "! xdotool search --onlyvisible --name '^Twinlist Help\$'"
 
 exit_program
 echo "realwindow: passed"

@@ -3,12 +3,13 @@
 # Open started from a working directory on that drive opens its dialog within seconds, and File
 # > Exit and SIGTERM end the program within seconds while a reading thread is stuck in the drive.
 # Usage: stalled.sh PROGRAM, as root, run in a mount namespace of its own under xvfb-run; exits
-# 77 where bindfs or root is missing.
+# 77 where bindfs, FUSE or root is missing, or where mounts cannot be made private (a chroot
+# whose root is no mount point).
 set -euo pipefail
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-[ "$(id -u)" -eq 0 ] && command -v bindfs > /dev/null || exit 77
-mount --make-rprivate /
+[ "$(id -u)" -eq 0 ] && command -v bindfs > /dev/null && [ -e /dev/fuse ] || exit 77
+mount --make-rprivate / 2> /dev/null || exit 77
 tree="$(mktemp -d)"
 mkdir -p "$tree/data/a" "$tree/data/b" "$tree/mirror"
 echo one > "$tree/data/a/dup"

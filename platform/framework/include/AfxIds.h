@@ -25,6 +25,17 @@ constexpr UINT ID_INDICATOR_CAPS = 0xE701;
 constexpr UINT ID_INDICATOR_NUM = 0xE702;
 constexpr UINT ID_INDICATOR_SCRL = 0xE703;
 
+// Help contexts: a command's topic is HID_BASE_COMMAND plus its identifier, a window's
+// (frame, dialog) HID_BASE_RESOURCE plus its resource, a message box's HID_BASE_PROMPT, a
+// bar's HID_BASE_CONTROL plus its window identifier.
+constexpr DWORD HID_BASE_COMMAND = 0x10000;
+constexpr DWORD HID_BASE_RESOURCE = 0x20000;
+constexpr DWORD HID_BASE_PROMPT = 0x30000;
+constexpr DWORD HID_BASE_CONTROL = 0x50000;
+// What WinHelp is asked: the topic of a context, or the contents.
+constexpr UINT HELP_CONTEXT = 0x0001;
+constexpr UINT HELP_CONTENTS = 0x0003;
+
 constexpr UINT AFX_IDS_APP_TITLE = 0xE000;
 constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001;
 constexpr UINT AFX_IDS_HELPMODEMESSAGE = 0xE002;

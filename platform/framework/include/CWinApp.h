@@ -2,6 +2,7 @@
 // The application: start-up, the main message loop with idle processing, and the commands the
 // framework handles itself.
 
+#include "AfxIds.h"
 #include "CCmdTarget.h"
 #include "CString.h"
 #include "MemoryReserve.h"
@@ -41,7 +42,10 @@ public:
     void OnFileNew();
     void OnFileOpen();
     void OnAppExit();
-    // The help commands look for the help file named after the executable, with ".HLP".
+    // Shows the topic of a help context (HELP_CONTEXT) or the contents (HELP_CONTENTS) of the
+    // help file in the help window; "Cannot find the help file ..." when it cannot be read.
+    void WinHelp(DWORD dwData, UINT nCmd = HELP_CONTEXT);
+    // F1: the topic of the window that has the focus (its dialog, bar or frame).
     void OnHelp();
     void OnHelpIndex();
     void OnHelpUsing();
@@ -69,6 +73,9 @@ public:
 
     CWnd* m_pMainWnd = nullptr;
     CString m_pszAppName;
+    // The help file, named after the program: NAME.html in share/NAME/ beside the bin directory
+    // the program is installed in, else beside the program.
+    CString m_pszHelpFilePath;
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -104,13 +104,21 @@ BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)
         QImage image = m_pImages->copy(nImage++ * kImageWidth, 0, kImageWidth, kImageHeight)
                            .convertToFormat(QImage::Format_RGB32);
         // The images are drawn on light grey, the button face they were made for: that grey
-        // becomes the face of the buttons here.
-        const QRgb face = pButton->palette().color(QPalette::Button).rgb();
+        // becomes the face of the buttons here. On a dark face their dark ink would not read, so
+        // every other colour takes the opposite lightness, keeping its hue (dark blue turns
+        // light blue, black white).
+        const QColor face = pButton->palette().color(QPalette::Button);
+        const bool bDarkFace = face.lightness() < pButton->palette().color(QPalette::ButtonText).lightness();
         for (int y = 0; y < image.height(); ++y) {
             auto* pLine = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                if (qRed(pLine[x]) == 192 && qGreen(pLine[x]) == 192 && qBlue(pLine[x]) == 192)
-                    pLine[x] = face;
+            for (int x = 0; x < image.width(); ++x) {
+                if (qRed(pLine[x]) == 192 && qGreen(pLine[x]) == 192 && qBlue(pLine[x]) == 192) {
+                    pLine[x] = face.rgb();
+                } else if (bDarkFace) {
+                    const QColor ink = QColor::fromRgb(pLine[x]).toHsl();
+                    pLine[x] = QColor::fromHsl(ink.hslHue(), ink.hslSaturation(), 255 - ink.lightness()).rgb();
+                }
+            }
         }
         pButton->setIcon(QIcon(QPixmap::fromImage(image)));
         pButton->setIconSize(QSize(kImageWidth, kImageHeight));

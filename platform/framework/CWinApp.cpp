@@ -7,6 +7,7 @@
 #include "HelpWindow.h"
 #include "MessageBox.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -169,7 +170,10 @@ void CWinApp::SetDialogBkColor(COLORREF clrCtlBk, COLORREF clrCtlText)
 
 void CWinApp::ApplyDialogColors(CPlatformKey, QWidget* pWidget) const
 {
-    if (!m_bDialogColors)
+    // On a dark desktop the light grey asked for would be a light island among dark windows:
+    // dialogs keep the desktop's palette there.
+    const QPalette desktop = QApplication::palette();
+    if (!m_bDialogColors || desktop.color(QPalette::Window).lightness() < desktop.color(QPalette::WindowText).lightness())
         return;
     QPalette pal = pWidget->palette();
     const QColor bk(GetRValue(m_clrDlgBk), GetGValue(m_clrDlgBk), GetBValue(m_clrDlgBk));

@@ -68,7 +68,8 @@ public:
     void DoWaitCursor(int nCode);
 
     void SetDialogBkColor(COLORREF clrCtlBk = RGB(192, 192, 192), COLORREF clrCtlText = RGB(0, 0, 0));
-    // Gives a dialog or message box the colours set above.
+    // Gives a dialog or message box the colours set above, where the desktop's palette is light;
+    // on a dark one they keep the desktop's.
     void ApplyDialogColors(CPlatformKey, QWidget* pWidget) const;
 
     CWnd* m_pMainWnd = nullptr;

@@ -37,6 +37,10 @@ public:
 protected:
     bool eventFilter(QObject* pWatched, QEvent* e) override
     {
+        // Input reaches the window of a widget first, then the widget: only the widget tells
+        // what the click is about.
+        if (!pWatched->isWidgetType())
+            return QObject::eventFilter(pWatched, e);
         const bool bClick = e->type() == QEvent::MouseButtonPress;
         const bool bEsc = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape;
         if (!bClick && !bEsc)

@@ -25,11 +25,11 @@ QPointer<QTextBrowser>& TheWindow()
     return pWindow;
 }
 
-// A window of about 70 average characters by 35 lines, never larger than the screen.
+// A window of about 80 average characters by 35 lines, never larger than the screen.
 QSize HelpWindowSize(const QWidget& window)
 {
     const QFontMetrics fm = window.fontMetrics();
-    QSize size(fm.averageCharWidth() * 70, fm.lineSpacing() * 35);
+    QSize size(fm.averageCharWidth() * 80, fm.lineSpacing() * 35);
     if (const QScreen* pScreen = window.screen())
         size = size.boundedTo(pScreen->availableGeometry().size() * 9 / 10);
     return size;

@@ -15,7 +15,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 
-#include <filesystem>
 
 namespace {
 
@@ -82,19 +81,6 @@ private:
 };
 
 } // namespace
-
-CString AfxDefaultHelpFilePath()
-{
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return CString();
-    const std::string name = exe.filename().string();
-    const std::filesystem::path dir = exe.parent_path();
-    const std::filesystem::path file = dir.filename() == "bin" ? dir.parent_path() / "share" / name / (name + ".html")
-                                                               : dir / (name + ".html");
-    return CString(file.string().c_str());
-}
 
 void CWinApp::WinHelp(DWORD dwData, UINT nCmd)
 {

@@ -15,6 +15,8 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <filesystem>
+
 namespace {
 
 constexpr char kContextProperty[] = "afxHelpContext";
@@ -58,6 +60,19 @@ private:
 };
 
 } // namespace
+
+CString AfxDefaultHelpFilePath()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return CString();
+    const std::string name = exe.filename().string();
+    const std::filesystem::path dir = exe.parent_path();
+    const std::filesystem::path file = dir.filename() == "bin" ? dir.parent_path() / "share" / name / (name + ".html")
+                                                               : dir / (name + ".html");
+    return CString(file.string().c_str());
+}
 
 QString AfxHelpAnchor(DWORD dwContext) { return "0x" + QString::number(dwContext, 16).toUpper(); }
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 
@@ -55,6 +56,13 @@ private:
     CFileSystem& m_inner;
 };
 
+double ThreadProcessorMilliseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 // A message that posts itself again each time a pump of the search hands it over: the longest
 // time between two such pumps is the longest the window went without answering.
 class CPumpGapMeter : public CWnd {
@@ -65,9 +73,17 @@ public:
         if (message != kTick)
             return CWnd::WindowProc(message, wParam, lParam);
         const auto now = std::chrono::steady_clock::now();
-        if (m_nPumps++ > 0)
+        const double dCpuMs = ThreadProcessorMilliseconds();
+        if (m_nPumps++ > 0) {
             m_longest = std::max(m_longest, now - m_last);
+            // A long gap with little processor time of the window's own was the thread waiting
+            // (for a processor, a lock), not working.
+            if (const double dGapMs = std::chrono::duration<double, std::milli>(now - m_last).count(); dGapMs >= 15)
+                std::printf("gap: %.1f ms, the window thread's processor time in it %.1f ms, at pump %ld, %d lines\n",
+                            dGapMs, dCpuMs - m_dCpuMs, m_nPumps, m_pDoc->m_duplicates.GetCount());
+        }
         m_last = now;
+        m_dCpuMs = dCpuMs;
         if (m_pDoc->m_bSearching)
             PostMessage(kTick);
         return 0;
@@ -79,6 +95,7 @@ private:
     static constexpr UINT kTick = 0x0400;
     const CTwinlistDoc* m_pDoc;
     long m_nPumps = 0;
+    double m_dCpuMs = 0;
     std::chrono::steady_clock::time_point m_last;
     std::chrono::steady_clock::duration m_longest{};
 };

@@ -8,6 +8,7 @@ constexpr std::size_t kFirstSlots = 1024;
 // Old slots moved over at each addition: all are moved before the new table, twice the size,
 // fills from 35 to 70 %.
 constexpr std::size_t kMovedPerAddition = 8;
+constexpr std::size_t kAdditionsPerStretch = 64;
 
 } // namespace
 
@@ -15,7 +16,7 @@ std::uint64_t CNameCatalogue::Hash(std::string_view name) { return absl::Hash<st
 
 CNameCatalogue::CSlot& CNameCatalogue::CTable::Probe(std::string_view name, std::uint64_t nHash) const
 {
-    // Linear probing; the slots are never more than 70 % full, so an empty one ends every search.
+    // Linear probing; the slots are never more than 80 % full, so an empty one ends every search.
     const std::size_t nMask = Count() - 1;
     for (std::size_t i = nHash & nMask;; i = (i + 1) & nMask) {
         CSlot& slot = Slots()[i];
@@ -36,18 +37,29 @@ CFileEntry* CNameCatalogue::Find(std::string_view name, std::uint64_t nHash) con
 
 void CNameCatalogue::MakeRoom()
 {
-    if ((static_cast<std::size_t>(m_nCount) + 1) * 10 > m_table.Count() * 7)
-        Grow();
+    const std::size_t nAfter = static_cast<std::size_t>(m_nCount) + 1;
+    if (nAfter * 10 > m_table.Count() * 7) {
+        // The next table is made resident a stretch every 64 additions while this one takes the
+        // names past 70 % (never past 80 %): memory the system has not used before took up to
+        // 5 ms a stretch here, so a stretch per addition held one directory's pump for 50 ms.
+        const bool bJustMade = !m_next.block.Get();
+        if (bJustMade) {
+            const std::size_t nSlots = m_table.Count() == 0 ? kFirstSlots : m_table.Count() * 2;
+            m_next = CTable{CHugePageBlock(nSlots * sizeof(CSlot))}; // zeroed: every slot empty
+        }
+        if (((bJustMade || nAfter % kAdditionsPerStretch == 0) && m_next.block.TouchNext()) ||
+            nAfter * 10 > m_table.Count() * 8)
+            Grow();
+    }
     MoveSome(kMovedPerAddition);
 }
 
 void CNameCatalogue::Grow()
 {
     MoveSome(m_old.Count()); // what an earlier growth left, at once (it leaves nothing in practice)
-    const std::size_t nSlots = m_table.Count() == 0 ? kFirstSlots : m_table.Count() * 2;
-    CTable table{CHugePageBlock(nSlots * sizeof(CSlot))}; // zeroed: every slot empty
     m_old = std::move(m_table);
-    m_table = std::move(table);
+    m_table = std::move(m_next);
+    m_next = CTable{};
     m_nMoved = 0;
 }
 

@@ -4,7 +4,9 @@
 // its entry, four to a cache line): a lookup reads a slot or two and, where the hash matches,
 // the entry's name. The slots lie in huge pages and stay from one search to the next.
 // Growing moves the slots over a little at each addition, so that no single addition holds
-// the search (moving half a million slots at once took 60 ms).
+// the search (moving half a million slots at once took 60 ms), into a table made resident a
+// stretch at a time beforehand (the kernel zeroing its huge pages as the moves first wrote them
+// took 20 to 100 ms).
 
 #include "FileEntry.h"
 #include "HugePageBlock.h"
@@ -70,7 +72,8 @@ private:
     };
     static std::uint64_t Hash(std::string_view name);
     CFileEntry* Find(std::string_view name, std::uint64_t nHash) const;
-    // Room for one more name: the slots grown when full, and a few more old slots moved over.
+    // Room for one more name: the next table prepared and then taken when the slots are full,
+    // and a few more old slots moved over.
     void MakeRoom();
     void Grow();
     // Moves the next slots of the old table over; when all are, the old table goes.
@@ -81,5 +84,7 @@ private:
     // yet. Its own slots stay as they were, so that its searches still end where they should.
     CTable m_old;
     std::size_t m_nMoved = 0;
+    // The table the slots grow into next, while it is made resident.
+    CTable m_next;
     int m_nCount = 0;
 };

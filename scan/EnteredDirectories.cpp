@@ -34,8 +34,14 @@ bool CEnteredDirectories::Enter(const CFileIdentity& directory)
         return false;
     if (m_old.Count() > 0 && m_old.Probe(key).ino != 0)
         return false;
-    if ((m_nCount + 1) * 2 > m_table.Count())
-        Grow();
+    if ((m_nCount + 1) * 2 > m_table.Count()) {
+        if (!m_next.block.Get())
+            m_next = CTable{CHugePageBlock(std::max(kFirstSlots, m_table.Count() * 2) * sizeof(CKey))};
+        // The next table is made resident a stretch per entry while this one fills past half;
+        // never past 60 %.
+        if (m_next.block.TouchNext() || (m_nCount + 1) * 10 > m_table.Count() * 6)
+            Grow();
+    }
     m_table.Probe(key) = key;
     ++m_nCount;
     MoveSome(kMovedPerEntry);
@@ -45,9 +51,9 @@ bool CEnteredDirectories::Enter(const CFileIdentity& directory)
 void CEnteredDirectories::Grow()
 {
     MoveSome(m_old.Count()); // what an earlier growth left, at once (nothing, by the rate above)
-    CTable bigger{CHugePageBlock(std::max(kFirstSlots, m_table.Count() * 2) * sizeof(CKey))};
     m_old = std::move(m_table);
-    m_table = std::move(bigger);
+    m_table = std::move(m_next);
+    m_next = CTable{};
     m_nMoved = 0;
 }
 

@@ -4,7 +4,7 @@
 // is not walked again, so no file is listed as its own duplicate.
 // An open-addressing table that grows by moving a few slots over at each entry, so that no
 // single entry holds the search (a node-based set took 22 to 27 ms for the one insertion that
-// rehashed its 173,000 directories).
+// rehashed its 173,000 directories), into a table made resident a stretch at a time first.
 
 #include "FileSystem.h"
 #include "HugePageBlock.h"
@@ -45,5 +45,7 @@ private:
     // While the table grows: the one before, whose slots from m_nMoved on are not in m_table yet.
     CTable m_old;
     std::size_t m_nMoved = 0;
+    // The table grown into next, while it is made resident.
+    CTable m_next;
     std::size_t m_nCount = 0;
 };

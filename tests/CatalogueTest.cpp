@@ -145,9 +145,13 @@ TEST(NameCatalogue, EveryNameOnceWhileTheSlotsGrow)
     const auto add = [&](const std::string& name) {
         catalogue.FindOrAdd(name, [&] { return std::make_unique<CFileEntry>(CString(name.c_str()), 0, 0, 0, CString("c:\\"), 0); });
     };
-    for (int n = 1; n <= 6000; ++n) {
+    // Past 91,750 names the next table (4 MiB) is made resident a stretch at a time before the
+    // names move into it: checked while it is, just after, and once all have moved.
+    for (int n = 1; n <= 120000; ++n) {
         add("n" + std::to_string(n));
-        if (n % 97 != 0 && n != 717 && n != 720 && n != 6000)
+        const bool bCheck = (n <= 6000 && n % 97 == 0) || n == 717 || n == 720 || n == 6000 || n == 91751 ||
+                            n == 91800 || n == 91900 || n == 92000 || n == 120000;
+        if (!bCheck)
             continue;
         int nListed = 0;
         catalogue.ForEach([&](const CFileEntry&) { ++nListed; });

@@ -1,5 +1,6 @@
 #include "HugePageBlock.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -46,7 +47,7 @@ CHugePageBlock::CHugePageBlock(std::size_t nBytes)
 
 CHugePageBlock::CHugePageBlock(CHugePageBlock&& other) noexcept
     : m_p(std::exchange(other.m_p, nullptr)), m_nBytes(std::exchange(other.m_nBytes, 0)),
-      m_nMapped(std::exchange(other.m_nMapped, 0))
+      m_nMapped(std::exchange(other.m_nMapped, 0)), m_nTouched(std::exchange(other.m_nTouched, 0))
 {
 }
 
@@ -57,6 +58,7 @@ CHugePageBlock& CHugePageBlock::operator=(CHugePageBlock&& other) noexcept
         m_p = std::exchange(other.m_p, nullptr);
         m_nBytes = std::exchange(other.m_nBytes, 0);
         m_nMapped = std::exchange(other.m_nMapped, 0);
+        m_nTouched = std::exchange(other.m_nTouched, 0);
     }
     return *this;
 }
@@ -69,4 +71,16 @@ CHugePageBlock::~CHugePageBlock()
     if (m_p)
         munmap(m_p, m_nMapped);
 #endif
+}
+
+bool CHugePageBlock::TouchNext()
+{
+    constexpr std::size_t kStretch = 2 << 20;
+    constexpr std::size_t kSmallPage = 4096;
+    const std::size_t nEnd = std::min(m_nBytes, m_nTouched + kStretch);
+    auto* p = static_cast<volatile char*>(m_p);
+    for (; m_nTouched < nEnd; m_nTouched += kSmallPage)
+        p[m_nTouched] = p[m_nTouched]; // a write makes the page resident; reading alone maps the zero page
+    m_nTouched = nEnd;
+    return m_nTouched >= m_nBytes;
 }

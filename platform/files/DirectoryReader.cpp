@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -199,6 +200,9 @@ struct CDirectoryReader::CShared {
     void Run()
     {
         pthread_setname_np(pthread_self(), "twinlist-read");
+        // Below the window's thread: on two cores, readers that wanted both took the window's
+        // thread off the processor for 15 to 30 ms at a time (its own work in those gaps: 0.3 ms).
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
         {
             CDirectoryChain chain(bFrugal);
             std::uint64_t nChainGeneration = 0;

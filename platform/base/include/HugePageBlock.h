@@ -19,9 +19,15 @@ public:
 
     void* Get() const { return m_p; }
     std::size_t Size() const { return m_nBytes; }
+    // Makes the next 2 MiB of the block resident, its content unchanged; true once the whole
+    // block is. The kernel zeroes a huge page when it is first written (about a millisecond
+    // here), so a table written all over at once, as a growing hash table is, would take that
+    // for every huge page together: touched a stretch at a time beforehand, it costs one each.
+    bool TouchNext();
 
 private:
     void* m_p = nullptr;
     std::size_t m_nBytes = 0;
     std::size_t m_nMapped = 0;
+    std::size_t m_nTouched = 0;
 };

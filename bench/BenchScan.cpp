@@ -163,8 +163,10 @@ int main(int argc, char** argv)
     counting.nFiles = counting.nDirectories = 0;
     const CPumpGapMeter meter(pDoc);
     const auto start = std::chrono::steady_clock::now();
+    const double dStartCpuMs = ThreadProcessorMilliseconds();
     pFrame->SendMessage(WM_COMMAND, ID_FILE_SEARCH);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double dWindowCpuMs = ThreadProcessorMilliseconds() - dStartCpuMs;
     if (repeat) {
         app.PumpWaitingMessages();
         std::printf("search %d: resident_kib: %ld\n", std::atoi(repeat), ResidentKib());
@@ -177,6 +179,8 @@ int main(int argc, char** argv)
     std::printf("files: %ld directories: %ld seconds: %.3f peak_rss_kib: %ld\n", counting.nFiles, counting.nDirectories,
                 seconds, usage.ru_maxrss);
     std::printf("pumps: %ld longest_gap_ms: %.1f\n", meter.Pumps(), meter.LongestMilliseconds());
+    std::printf("window_thread_seconds: %.3f per_file_us: %.2f\n", dWindowCpuMs / 1e3,
+                counting.nFiles ? dWindowCpuMs * 1e3 / static_cast<double>(counting.nFiles) : 0.0);
     app.ExitInstance();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -200,9 +201,13 @@ struct CDirectoryReader::CShared {
     void Run()
     {
         pthread_setname_np(pthread_self(), "twinlist-read");
-        // Below the window's thread: on two cores, readers that wanted both took the window's
-        // thread off the processor for 15 to 30 ms at a time (its own work in those gaps: 0.3 ms).
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
+        // Five steps below the window's thread: on two cores, readers that wanted both took the
+        // window's thread off the processor for 15 to 30 ms at a time (its own work in those
+        // gaps: 0.3 ms).
+        const auto tid = static_cast<id_t>(gettid());
+        errno = 0;
+        if (const int nNice = getpriority(PRIO_PROCESS, tid); errno == 0)
+            setpriority(PRIO_PROCESS, tid, std::min(nNice + 5, 19));
         {
             CDirectoryChain chain(bFrugal);
             std::uint64_t nChainGeneration = 0;

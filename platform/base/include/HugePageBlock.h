@@ -20,9 +20,9 @@ public:
     void* Get() const { return m_p; }
     std::size_t Size() const { return m_nBytes; }
     // Makes the next 2 MiB of the block resident, its content unchanged; true once the whole
-    // block is. The kernel zeroes a huge page when it is first written (about a millisecond
-    // here), so a table written all over at once, as a growing hash table is, would take that
-    // for every huge page together: touched a stretch at a time beforehand, it costs one each.
+    // block is. The kernel zeroes a huge page when it is first written (0.1 to 5 ms here), so a
+    // table written all over at once, as a growing hash table is, would take that for every
+    // huge page together: touched a stretch at a time beforehand, it costs one at a time.
     bool TouchNext();
 
 private:

@@ -1,5 +1,7 @@
 // Runs the real Search command headless over drives c, d, ... mapped to the given directories
 // and prints the result text, the counts, the wall time of the command and the peak memory.
+// TWINLIST_BENCH_LIST=FILE also writes the list the search found, a line per line of it, with
+// every field an entry keeps, so that two builds can be compared byte for byte.
 
 #include "AfxIds.h"
 #include "CFrameWnd.h"
@@ -21,6 +23,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -99,6 +102,37 @@ private:
     std::chrono::steady_clock::time_point m_last;
     std::chrono::steady_clock::duration m_longest{};
 };
+
+// The bytes of a name or directory with tabs, line breaks, backslashes and other bytes below
+// 0x20 written as \xHH: one line of the file per entry.
+void WriteBytes(std::FILE* f, std::string_view bytes)
+{
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x20 || b == '\\')
+            std::fprintf(f, "\\x%02X", b);
+        else
+            std::fputc(ch, f);
+    }
+}
+
+bool WriteList(const char* pszPath, const CFileEntryList& list)
+{
+    std::FILE* f = std::fopen(pszPath, "w");
+    if (!f)
+        return false;
+    for (POSITION pos = list.GetHeadPosition(); pos;) {
+        const CFileEntry& e = *list.GetNext(pos);
+        WriteBytes(f, e.m_strName.View());
+        std::fputc('\t', f);
+        WriteBytes(f, e.m_strDir.View());
+        std::fprintf(f, "\t%llu\t%04X\t%04X\t%d\t%llu:%llu\t%lld\t%lld\t%lld\n", static_cast<unsigned long long>(e.m_lSize),
+                     e.m_wDate, e.m_wTime, e.m_bReadOnly ? 1 : 0, static_cast<unsigned long long>(e.m_id.dev),
+                     static_cast<unsigned long long>(e.m_id.ino), static_cast<long long>(e.m_id.mtimeNs),
+                     static_cast<long long>(e.m_id.ctimeNs), static_cast<long long>(e.m_id.btimeNs));
+    }
+    return std::fclose(f) == 0;
+}
 
 // The resident size now, from /proc/self/statm.
 long ResidentKib()
@@ -181,6 +215,10 @@ int main(int argc, char** argv)
     std::printf("pumps: %ld longest_gap_ms: %.1f\n", meter.Pumps(), meter.LongestMilliseconds());
     std::printf("window_thread_seconds: %.3f per_file_us: %.2f\n", dWindowCpuMs / 1e3,
                 counting.nFiles ? dWindowCpuMs * 1e3 / static_cast<double>(counting.nFiles) : 0.0);
+    if (const char* pszList = std::getenv("TWINLIST_BENCH_LIST"); pszList && !WriteList(pszList, pDoc->m_duplicates)) {
+        std::fprintf(stderr, "cannot write the list to %s\n", pszList);
+        return 1;
+    }
     app.ExitInstance();
     return 0;
 }

@@ -46,6 +46,9 @@ for step in renameat2:delay_exit unlinkat:delay_enter; do
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     pid=""
+    # The X server takes the killed program's window away a moment later: the next start must
+    # not find that one.
+    wait_for "the killed program's window to go" bash -c "! xdotool search --onlyvisible --name '^Twinlist - Twinlist\$'"
     [ -e "$tree/c/a/dup.txt" ] && [ -e "$tree/c/b/dup.txt" ] && fail "$step: no file had its private name when killed"
 
     # Started again: the file is back, and a message says so.

@@ -23,9 +23,9 @@ struct CSetup {
         pView = static_cast<CTwinlistView*>(pFrame->GetActiveView());
         CTwinlistDoc* pDoc = pView->GetDocument();
         char name[32];
-        for (int i = nEntries; i-- > 0;) {
+        for (int i = 0; i < nEntries; ++i) {
             std::snprintf(name, sizeof name, "file%08d.dat", i / 2);
-            pDoc->m_duplicates.AddHead(std::make_unique<CFileEntry>(CString(name), 0, 0, 1234, CString("c:\\some\\dir\\"), 0));
+            pDoc->m_duplicates.Append(std::make_unique<CFileEntry>(CString(name), 0, 0, 1234, CString("c:\\some\\dir\\"), 0));
         }
         CRect rcFrame;
         CRect rcView;

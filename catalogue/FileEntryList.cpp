@@ -2,138 +2,165 @@
 
 #include <cstdlib>
 
-CFileEntryList::CProbe::CProbe(std::string_view s) : nPrefix(0), name(s)
+std::uint64_t CFileEntryList::Prefix(std::string_view name)
 {
+    std::uint64_t nPrefix = 0;
     for (std::size_t i = 0; i < 8; ++i)
-        nPrefix = (nPrefix << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+        nPrefix = (nPrefix << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return nPrefix;
 }
 
-CFileEntryList::CFileEntryList(int nBlockSize)
-    : m_list(nBlockSize), m_firstOfName(CKeyLess{&m_list})
-{
-}
+CFileEntryList::CFileEntryList(int nBlockSize) : m_list(nBlockSize) {}
 
 CFileEntryList::~CFileEntryList() { DeleteAll(); }
 
-bool CFileEntryList::BeforeCursor(POSITION position, bool bFirstOfName) const
+POSITION CFileEntryList::GetHeadPosition() const
 {
-    const CString& name = GetAt(position)->m_strName;
-    const int n = lstrcmp(name, GetAt(m_posCursor)->m_strName);
-    if (n != 0)
-        return n < 0;
-    // Same name: the name's first entry stands before every other one (where new entries of a
-    // name go, so adding stays quick wherever the cursor is); another stands before the cursor
-    // when it is met walking back through the name's entries.
-    if (bFirstOfName)
-        return true;
-    POSITION pos = m_posCursor;
-    GetPrev(pos);
-    while (pos && lstrcmp(GetAt(pos)->m_strName, name) == 0) {
-        if (pos == position)
-            return true;
-        GetPrev(pos);
-    }
-    return false;
+    Settle();
+    return m_list.GetHeadPosition();
 }
 
-template <class LinkFn>
-POSITION CFileEntryList::Link(std::unique_ptr<CFileEntry> pNew, LinkFn link)
+POSITION CFileEntryList::GetTailPosition() const
 {
-    // What runs out of memory after the entry is linked is undone. The hint is only a hint: a
-    // wrong one costs time, never correctness.
-    const bool bHinted = m_pHintName == pNew->m_strName.GetString();
-    const CIndex::const_iterator hint = m_hint;
-    m_pHintName = nullptr;
-    const POSITION position = link(pNew.get());
-    const CProbe probe(pNew->m_strName.View());
-    CIndex::const_iterator it;
-    bool bNewName = false;
-    if (bHinted && hint != m_firstOfName.cend() && Matches(hint, probe)) {
-        it = hint; // the search just made found the name: nothing to insert, no second search
-    } else {
+    Settle();
+    return m_list.GetTailPosition();
+}
+
+void CFileEntryList::Append(std::unique_ptr<CFileEntry> pNew) { m_waiting.Add(pNew); }
+
+CFileEntryList::CIndex& CFileEntryList::Index() const
+{
+    if (!m_firstOfName) {
+        CIndex& index = m_firstOfName.emplace(CKeyLess{&m_list});
         try {
-            const std::size_t nBefore = m_firstOfName.size();
-            const CKey key{probe.nPrefix, position};
-            it = bHinted ? m_firstOfName.insert(hint, key) : m_firstOfName.insert(key).first;
-            bNewName = m_firstOfName.size() != nBefore;
+            std::string_view last;
+            for (POSITION pos = m_list.GetHeadPosition(); pos;) {
+                const POSITION here = pos;
+                const std::string_view name = GetNext(pos)->m_strName.View();
+                if (here == m_list.GetHeadPosition() || name != last)
+                    index.insert(index.end(), CKey{Prefix(name), {}, here});
+                last = name;
+            }
         } catch (...) {
-            m_list.RemoveAt(position);
+            m_firstOfName.reset();
             throw;
         }
     }
-    pNew.release();
-    // In a list in name order, an entry linked right before the first of its name is the new first.
-    POSITION next = position;
-    GetNext(next);
-    const bool bFirstOfName = bNewName || next == it->position;
-    if (bFirstOfName)
-        it->position = position;
-    if (m_posCursor && BeforeCursor(position, bFirstOfName))
+    return *m_firstOfName;
+}
+
+void CFileEntryList::Place(CFileEntry* pEntry) const
+{
+    const std::string_view name = pEntry->m_strName.View();
+    POSITION position = nullptr;
+    if (m_posPlaced && GetAt(m_posPlaced)->m_strName.View() == name) {
+        // After the one of its name placed just before: it was found earlier than that one.
+        position = m_list.InsertAfter(m_posPlaced, pEntry);
+    } else if (!m_firstOfName && (m_list.IsEmpty() || GetAt(m_list.GetTailPosition())->m_strName.View() < name)) {
+        position = m_list.AddTail(pEntry); // the usual ordering, into a list that was empty
+    } else {
+        // In front of every line of its name, or where its name would be.
+        CIndex& index = Index();
+        const auto it = index.lower_bound(CKey{Prefix(name), name, nullptr});
+        if (it != index.end() && GetAt(it->position)->m_strName.View() == name) {
+            position = m_list.InsertBefore(it->position, pEntry);
+            it->position = position;
+        } else {
+            position = it == index.end() ? m_list.AddTail(pEntry) : m_list.InsertBefore(it->position, pEntry);
+            try {
+                index.insert(it, CKey{Prefix(name), {}, position});
+            } catch (...) {
+                m_list.RemoveAt(position);
+                throw;
+            }
+        }
+    }
+    // The cursor's entry was in order before this line waited: a line of its name goes in front.
+    if (m_posCursor && name <= GetAt(m_posCursor)->m_strName.View())
         ++m_nCursor;
-    return position;
+    m_posPlaced = position;
 }
 
-POSITION CFileEntryList::AddHead(std::unique_ptr<CFileEntry> pNew)
+bool CFileEntryList::SettleSome(std::size_t nLines) const
 {
-    return Link(std::move(pNew), [&](CFileEntry* p) { return m_list.AddHead(p); });
-}
-
-POSITION CFileEntryList::AddTail(std::unique_ptr<CFileEntry> pNew)
-{
-    return Link(std::move(pNew), [&](CFileEntry* p) { return m_list.AddTail(p); });
-}
-
-POSITION CFileEntryList::InsertBefore(POSITION position, std::unique_ptr<CFileEntry> pNew)
-{
-    return Link(std::move(pNew), [&](CFileEntry* p) { return m_list.InsertBefore(position, p); });
+    for (std::size_t n = 0; n < nLines; ++n) {
+        if (!m_waiting.Merging()) {
+            if (m_waiting.IsEmpty())
+                break;
+            m_waiting.BeginMerge();
+            m_posPlaced = nullptr;
+        }
+        // Linked first, then handed over: running out of memory leaves it waiting.
+        Place(m_waiting.Front());
+        m_waiting.Pop();
+    }
+    return m_waiting.IsEmpty();
 }
 
 std::unique_ptr<CFileEntry> CFileEntryList::RemoveAt(POSITION position)
 {
+    Settle();
     std::unique_ptr<CFileEntry> pEntry(GetAt(position));
-    m_pHintName = nullptr;
-    const auto it = m_firstOfName.find(CProbe(pEntry->m_strName.View()));
-    const bool bFirstOfName = it != m_firstOfName.end() && it->position == position;
-    if (bFirstOfName) {
-        POSITION next = position;
-        GetNext(next);
-        if (next && lstrcmp(GetAt(next)->m_strName, pEntry->m_strName) == 0)
+    const std::string_view name = pEntry->m_strName.View();
+    POSITION prev = position;
+    GetPrev(prev);
+    POSITION next = position;
+    GetNext(next);
+    const bool bFirstOfName = !prev || GetAt(prev)->m_strName.View() != name;
+    const bool bNextOfName = next && GetAt(next)->m_strName.View() == name;
+    if (m_firstOfName && bFirstOfName) {
+        const auto it = m_firstOfName->find(CKey{Prefix(name), name, nullptr});
+        if (bNextOfName)
             it->position = next;
         else
-            m_firstOfName.erase(it);
+            m_firstOfName->erase(it);
     }
     if (m_posCursor == position) {
-        GetNext(m_posCursor); // the next entry takes the same index
+        m_posCursor = next; // the next entry takes the same index
         if (!m_posCursor)
             m_nCursor = 0;
-    } else if (m_posCursor && BeforeCursor(position, bFirstOfName)) {
-        --m_nCursor;
+    } else if (m_posCursor) {
+        // Before the cursor: a smaller name, or one of its name met walking back from it.
+        const std::string_view cursorName = GetAt(m_posCursor)->m_strName.View();
+        bool bBefore = name < cursorName;
+        if (name == cursorName) {
+            for (POSITION pos = m_posCursor; pos && !bBefore && GetAt(pos)->m_strName.View() == name;) {
+                GetPrev(pos);
+                bBefore = pos == position;
+            }
+        }
+        if (bBefore)
+            --m_nCursor;
     }
+    if (m_posPlaced == position)
+        m_posPlaced = nullptr;
     m_list.RemoveAt(position);
     return pEntry;
 }
 
 void CFileEntryList::DeleteAll()
 {
-    for (POSITION pos = GetHeadPosition(); pos;)
+    m_waiting.DeleteAll();
+    for (POSITION pos = m_list.GetHeadPosition(); pos;)
         delete GetNext(pos);
     m_list.RemoveAll();
-    m_firstOfName.clear();
-    m_pHintName = nullptr;
+    m_firstOfName.reset();
+    m_posPlaced = nullptr;
     m_posCursor = nullptr;
     m_nCursor = 0;
 }
 
 POSITION CFileEntryList::FindIndex(int nIndex) const
 {
+    Settle();
     const int nCount = GetCount();
     if (nIndex < 0 || nIndex >= nCount)
         return nullptr;
     // Start from whichever of head, tail and cursor is nearest.
-    POSITION pos = GetHeadPosition();
+    POSITION pos = m_list.GetHeadPosition();
     int nAt = 0;
     if (nCount - 1 - nIndex < nIndex) {
-        pos = GetTailPosition();
+        pos = m_list.GetTailPosition();
         nAt = nCount - 1;
     }
     if (m_posCursor && std::abs(m_nCursor - nIndex) < std::abs(nAt - nIndex)) {
@@ -148,21 +175,3 @@ POSITION CFileEntryList::FindIndex(int nIndex) const
     m_nCursor = nIndex;
     return pos;
 }
-
-bool CFileEntryList::Matches(CIndex::const_iterator it, const CProbe& probe) const
-{
-    return it->nPrefix == probe.nPrefix && GetAt(it->position)->m_strName.View() == probe.name;
-}
-
-POSITION CFileEntryList::FindFirstNotLess(const CString& strName, bool* pbEqual) const
-{
-    const CProbe probe(strName.View());
-    const auto it = m_firstOfName.lower_bound(probe);
-    m_hint = it;
-    m_pHintName = strName.GetString();
-    const bool bFound = it != m_firstOfName.end();
-    if (pbEqual)
-        *pbEqual = bFound && Matches(it, probe);
-    return bFound ? it->position : nullptr;
-}
-

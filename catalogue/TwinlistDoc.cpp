@@ -51,14 +51,6 @@ void CTwinlistDoc::AddDuplicate(std::unique_ptr<CFileEntry> pEntry)
 {
     if (m_pWatch)
         m_pWatch->OnDuplicateAdded(*pEntry);
-    if (m_duplicates.IsEmpty()) {
-        m_duplicates.AddHead(std::move(pEntry));
-        return;
-    }
-    // Where the walk from the head over smaller names stops.
-    const POSITION pos = m_duplicates.FindFirstNotLess(pEntry->m_strName);
-    if (!pos)
-        m_duplicates.AddTail(std::move(pEntry));
-    else
-        m_duplicates.InsertBefore(pos, std::move(pEntry));
+    // It waits, and goes in front of every entry of its name when the list is next read.
+    m_duplicates.Append(std::move(pEntry));
 }

@@ -1,5 +1,5 @@
-// Random sequences of AddFile, highlighting and removal, checked against a simple model of
-// both lists.
+// Random sequences of AddFile, highlighting, removal and reading the whole list, checked against
+// a simple model of both lists.
 
 #include "TwinlistDoc.h"
 
@@ -30,6 +30,20 @@ std::string Name(std::uint8_t b)
     return kNames[b % std::size(kNames)];
 }
 
+// The duplicate list walked whole against the model: names, files and the highlight count.
+void CheckList(const CTwinlistDoc& doc, const std::vector<std::pair<std::string, int>>& duplicates)
+{
+    int nMarked = 0;
+    std::size_t k = 0;
+    for (POSITION pos = doc.m_duplicates.GetHeadPosition(); pos; ++k) {
+        const CFileEntry* e = doc.m_duplicates.GetNext(pos);
+        Check(k < duplicates.size());
+        Check(e->m_strName == duplicates[k].first.c_str() && static_cast<int>(e->m_lSize) == duplicates[k].second);
+        nMarked += e->m_bMark != 0;
+    }
+    Check(k == duplicates.size() && nMarked == doc.m_nMarked);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -39,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::pair<std::string, int>> duplicates; // the model of the duplicate list: name, file id
     int nFile = 0;
     for (std::size_t i = 0; i + 1 < size; i += 2) {
-        const std::uint8_t op = data[i] % 4;
+        // Files found, clicks and deletions (which read the list, putting the lines that wait
+        // in order), and whole walks; between reads, new lines wait.
+        const std::uint8_t op = data[i] % 5;
         const std::uint8_t arg = data[i + 1];
         if (op <= 1) {
             const std::string name = Name(arg);
@@ -59,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (found[name] >= 2)
                 duplicates.insert(where, {name, nFile});
             ++nFile;
+        } else if (op == 4) {
+            CheckList(doc, duplicates);
         } else if (!duplicates.empty()) {
             const int nIndex = arg % static_cast<int>(duplicates.size());
             const POSITION pos = doc.m_duplicates.FindIndex(nIndex);
@@ -73,21 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 duplicates.erase(duplicates.begin() + nIndex);
             }
         }
-        // Both lists as the model has them, and the counts.
+        // The counts, which lines waiting count in, and the catalogue's marks.
         Check(doc.m_catalogue.GetCount() == static_cast<int>(found.size()));
         Check(doc.m_duplicates.GetCount() == static_cast<int>(duplicates.size()));
         doc.m_catalogue.ForEach([&](const CFileEntry& e) {
             const auto f = found.find(std::string(e.m_strName.View()));
             Check(f != found.end() && e.m_bMark == (f->second >= 2 ? 1 : 0));
         });
-        int nMarked = 0;
-        std::size_t k = 0;
-        for (POSITION pos = doc.m_duplicates.GetHeadPosition(); pos; ++k) {
-            const CFileEntry* e = doc.m_duplicates.GetNext(pos);
-            Check(e->m_strName == duplicates[k].first.c_str() && static_cast<int>(e->m_lSize) == duplicates[k].second);
-            nMarked += e->m_bMark != 0;
-        }
-        Check(nMarked == doc.m_nMarked);
     }
+    CheckList(doc, duplicates);
     return 0;
 }

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr std::size_t kLinesPerPiece = 32768;
+
 // The part of strDrives from nPos up to, not including, the next "\n"; empty at or past the end.
 CString DrivePiece(const CString& strDrives, int nPos)
 {
@@ -123,6 +125,11 @@ void CTwinlistView::OnSearch()
         bResult = SearchDirectory(strPiece, pDoc, pStatusBar);
         strPiece = DrivePiece(pDoc->m_strDrives, nPos); // the drive dialog may run meanwhile
     }
+
+    // The lines found wait to be put in name order: in pieces, the window answering between
+    // them (a few milliseconds each; millions of lines take some hundreds).
+    while (!pDoc->m_duplicates.SettleSome(kLinesPerPiece))
+        PumpOneMessage();
 
     EndWaitCursor();
     pDoc->m_bSearching = FALSE;

@@ -219,9 +219,11 @@ TEST(Help, EveryCommandAndWindowHasATopic)
     };
     CAppFixture app;
     for (const CMenuPopupResource& popup : AfxFindMenu(IDR_MAINFRAME)->popups)
-        for (const CMenuItemResource& item : popup.items)
-            if (item.nID != 0)
+        for (const CMenuItemResource& item : popup.items) {
+            if (item.nID != 0) {
                 EXPECT_TRUE(hasTopic(HID_BASE_COMMAND + item.nID)) << item.lpszText;
+            }
+        }
     for (const auto& b : static_cast<CMainFrame*>(AfxGetMainWnd())->m_wndToolBar.GetButtons(AfxPlatformKey()))
         EXPECT_TRUE(hasTopic(HID_BASE_COMMAND + b.nID)) << b.nID;
     for (DWORD dwContext : {HID_BASE_RESOURCE + IDR_MAINFRAME, HID_BASE_RESOURCE + IDD_DRIVES,

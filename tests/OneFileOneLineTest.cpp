@@ -177,11 +177,11 @@ TEST(OneFileOneLine, DeleteRefusesAFileThatAnotherLineAlsoNames)
         // A second road to the first line's file (as a file moved during a walk gives): a line
         // with its identity.
         CFileEntryList& list = app.Doc()->m_duplicates;
-        const CFileEntry* first = list.GetAt(list.GetHeadPosition());
+        CFileEntry* first = list.GetAt(list.GetHeadPosition());
         const fs::path file = tree.Path(std::string(first->m_strDir.View().substr(3, 1))) / "one";
-        list.AddTail(std::make_unique<CFileEntry>(first->m_strName, first->m_wTime, first->m_wDate, first->m_lSize,
-                                                  CString("c:\\z\\"), 0, first->m_id));
-        list.GetAt(list.GetHeadPosition())->m_bMark = 0xFF;
+        list.Append(std::make_unique<CFileEntry>(first->m_strName, first->m_wTime, first->m_wDate, first->m_lSize,
+                                                 CString("c:\\z\\"), 0, first->m_id));
+        first->m_bMark = 0xFF;
         app.Doc()->m_nMarked = 1;
         std::vector<std::string> shown;
         CMessageBoxResponderScope responder([&](const CString& text, UINT) {

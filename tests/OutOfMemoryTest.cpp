@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -122,5 +124,49 @@ TEST(OutOfMemory, DuringASearch)
         app.Pump();
         EXPECT_EQ(app.Pane0(), "36 found out of 8 scanned");
     }
-    EXPECT_GT(nReported, 5); // the failures did happen, at several places
+    // The failures did happen: the walk allocates once per run of waiting lines, not per file.
+    EXPECT_GT(nReported, 0);
+}
+
+// Putting waiting lines in order allocates list nodes and, where the list has lines already, an
+// index of their names: a failure anywhere leaves every line there, once, and the next read
+// puts them all in order.
+TEST(OutOfMemory, WhileTheListIsPutInOrder)
+{
+    int nFailed = 0;
+    for (long n = 0; n < 60; ++n) {
+        SCOPED_TRACE("allocations before the failure: " + std::to_string(n));
+        CFileEntryList list;
+        std::vector<std::string> model;
+        const auto append = [&](int i) {
+            const std::string name = "n" + std::to_string(i % 7);
+            list.Append(std::make_unique<CFileEntry>(CString(name), 0, 0, static_cast<std::uint64_t>(i), CString("c:\\"), 0));
+            model.push_back(name);
+        };
+        for (int i = 0; i < 20; ++i)
+            append(i);
+        list.GetHeadPosition(); // in order, so the next lines go into a list that has lines
+        for (int i = 20; i < 50; ++i)
+            append(i);
+        g_nAllowed = n;
+        g_bArmed = true;
+        try {
+            list.GetHeadPosition();
+        } catch (const std::bad_alloc&) {
+            ++nFailed;
+        }
+        g_bArmed = false;
+        EXPECT_EQ(list.GetCount(), 50);
+        std::vector<std::string> names;
+        std::vector<bool> seen(50);
+        for (POSITION pos = list.GetHeadPosition(); pos;) {
+            const CFileEntry* e = list.GetNext(pos);
+            names.emplace_back(e->m_strName.View());
+            EXPECT_FALSE(seen[e->m_lSize]) << "line " << e->m_lSize << " twice";
+            seen[e->m_lSize] = true;
+        }
+        std::sort(model.begin(), model.end());
+        EXPECT_EQ(names, model);
+    }
+    EXPECT_GT(nFailed, 3);
 }

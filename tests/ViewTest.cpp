@@ -27,9 +27,9 @@ protected:
     void Fill(int n, std::uint64_t size = 0, WORD wTime = 0, WORD wDate = 0)
     {
         char name[16];
-        for (int i = n; i-- > 0;) {
+        for (int i = 0; i < n; ++i) {
             std::snprintf(name, sizeof name, "n%04d", i);
-            app.Doc()->m_duplicates.AddHead(
+            app.Doc()->m_duplicates.Append(
                 std::make_unique<CFileEntry>(CString(name), wTime, wDate, size, CString("C:\\Dir\\"), 0));
         }
     }

@@ -1,5 +1,6 @@
 #include "Columns.h"
 
+#include "Ansi.h"
 #include "LineTexts.h"
 #include "NameFit.h"
 

@@ -1,0 +1,120 @@
+#include "WaitingLines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// The bytes from nFrom on, as a number in their order; zeros past the end of the name, which no
+// name holds.
+std::uint64_t KeyAt(std::string_view name, std::size_t nFrom)
+{
+    unsigned char bytes[8] = {};
+    if (nFrom < name.size())
+        std::memcpy(bytes, name.data() + nFrom, std::min<std::size_t>(8, name.size() - nFrom));
+    std::uint64_t n = 0;
+    for (const unsigned char b : bytes)
+        n = (n << 8) | b;
+    return n;
+}
+
+} // namespace
+
+bool CWaitingLines::Before(const CLine& a, const CLine& b)
+{
+    if (a.nKey0 != b.nKey0)
+        return a.nKey0 < b.nKey0;
+    if (a.nKey1 != b.nKey1)
+        return a.nKey1 < b.nKey1;
+    const std::string_view nameA = a.pEntry->m_strName.View();
+    const std::string_view nameB = b.pEntry->m_strName.View();
+    if (nameA.size() > 16 || nameB.size() > 16) {
+        const int n = nameA.substr(std::min<std::size_t>(16, nameA.size())).compare(nameB.substr(std::min<std::size_t>(16, nameB.size())));
+        if (n != 0)
+            return n < 0;
+    }
+    return a.nSeq > b.nSeq; // within a name, the one found last first
+}
+
+void CWaitingLines::Add(std::unique_ptr<CFileEntry>& pEntry)
+{
+    if (m_bFilling && m_runs.back().nCount == kRunLength) {
+        CRun& run = m_runs.back();
+        std::sort(run.lines.get(), run.lines.get() + run.nCount, Before);
+        m_bFilling = false;
+    }
+    if (!m_bFilling) {
+        CRun run;
+        run.lines = std::make_unique_for_overwrite<CLine[]>(kRunLength);
+        m_runs.push_back(std::move(run));
+        m_bFilling = true;
+    }
+    CRun& run = m_runs.back();
+    const std::string_view name = pEntry->m_strName.View();
+    run.lines[run.nCount++] = CLine{KeyAt(name, 0), KeyAt(name, 8), pEntry.release(), m_nSeq++};
+    ++m_nCount;
+}
+
+// Sorts the run that was filling, and makes the runs' heads the heap that merges them.
+void CWaitingLines::BeginMerge()
+{
+    if (m_bFilling) {
+        CRun& run = m_runs.back();
+        std::sort(run.lines.get(), run.lines.get() + run.nCount, Before);
+        m_bFilling = false;
+    }
+    m_heap.clear();
+    for (std::size_t i = 0; i < m_runs.size(); ++i)
+        if (m_runs[i].nNext < m_runs[i].nCount)
+            m_heap.push_back(i);
+    for (std::size_t i = m_heap.size() / 2; i-- > 0;)
+        SiftDown(i);
+    m_bMerging = !m_heap.empty();
+}
+
+void CWaitingLines::SiftDown(std::size_t i)
+{
+    for (;;) {
+        std::size_t nLeast = i;
+        for (const std::size_t nChild : {2 * i + 1, 2 * i + 2})
+            if (nChild < m_heap.size() && Before(Head(m_heap[nChild]), Head(m_heap[nLeast])))
+                nLeast = nChild;
+        if (nLeast == i)
+            return;
+        std::swap(m_heap[i], m_heap[nLeast]);
+        i = nLeast;
+    }
+}
+
+void CWaitingLines::Pop()
+{
+    if (!m_bMerging)
+        return;
+    CRun& run = m_runs[m_heap.front()];
+    ++run.nNext;
+    --m_nCount;
+    if (run.nNext == run.nCount) {
+        run.lines.reset(); // merged whole: its block goes now
+        m_heap.front() = m_heap.back();
+        m_heap.pop_back();
+    }
+    if (!m_heap.empty()) {
+        SiftDown(0);
+        return;
+    }
+    m_bMerging = false;
+    // Only runs begun while the merge was on are left.
+    std::erase_if(m_runs, [](const CRun& r) { return !r.lines; });
+}
+
+void CWaitingLines::DeleteAll()
+{
+    for (CRun& run : m_runs)
+        for (std::size_t i = run.nNext; i < run.nCount; ++i)
+            delete run.lines[i].pEntry;
+    m_runs.clear();
+    m_heap.clear();
+    m_bFilling = m_bMerging = false;
+    m_nCount = 0;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Lines of the duplicate list that a search has found but not yet put in name order. A search
+// appends them in the order it finds them; they are put in order only when the list is next read,
+// usually once, at the end. They are kept in runs of a fixed length, each sorted as it fills (a
+// moment's work inside the walk), and handed out by merging the runs, one line at a time, so that
+// a long list can be put in order in pieces with the window answering between them. No single
+// step copies them all: a run is one block, let go once merged.
+
+#include "FileEntry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CWaitingLines {
+public:
+    CWaitingLines() = default;
+    CWaitingLines(const CWaitingLines&) = delete;
+    CWaitingLines& operator=(const CWaitingLines&) = delete;
+    ~CWaitingLines() { DeleteAll(); }
+
+    std::size_t GetCount() const { return m_nCount; }
+    bool IsEmpty() const { return m_nCount == 0; }
+
+    // Takes the entry over. Throws std::bad_alloc, the entry still the caller's, when a new run
+    // cannot be had.
+    void Add(std::unique_ptr<CFileEntry>& pEntry);
+
+    // A merge hands out the lines that wait when it begins, the smallest name first and, among
+    // lines of one name, the one found last first. Lines added meanwhile wait for the next one.
+    bool Merging() const { return m_bMerging; }
+    void BeginMerge();
+    // The line that goes next while merging; it stays the next until Pop, which hands it over.
+    CFileEntry* Front() const { return Head(m_heap.front()).pEntry; }
+    void Pop();
+
+    // Destroys every entry that waits.
+    void DeleteAll();
+
+private:
+    static constexpr std::size_t kRunLength = 16384;
+    // A line with the first sixteen bytes of its name as two numbers, which settle most
+    // comparisons, and when it was found.
+    struct CLine {
+        std::uint64_t nKey0;
+        std::uint64_t nKey1;
+        CFileEntry* pEntry;
+        std::uint64_t nSeq;
+    };
+    struct CRun {
+        std::unique_ptr<CLine[]> lines;
+        std::size_t nCount = 0;
+        std::size_t nNext = 0; // the next line merged
+    };
+    static bool Before(const CLine& a, const CLine& b);
+    void SiftDown(std::size_t i);
+    const CLine& Head(std::size_t nRun) const { return m_runs[nRun].lines[m_runs[nRun].nNext]; }
+
+    // Sorted, but for the last one while m_bFilling. Lines added while a merge is on go into runs
+    // of their own, merged by the next merge.
+    std::vector<CRun> m_runs;
+    bool m_bFilling = false;
+    std::vector<std::size_t> m_heap; // while merging: the runs with lines left, by their heads
+    bool m_bMerging = false;
+    std::size_t m_nCount = 0;
+    std::uint64_t m_nSeq = 0;
+};

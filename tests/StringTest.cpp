@@ -45,6 +45,20 @@ TEST(CString, CopiesShareOneBufferUntilChanged)
     EXPECT_FALSE(a.SharesBufferWith(b));
     EXPECT_EQ(b, "c:\\windows\\");
     EXPECT_EQ(a, "c:\\windows\\system\\");
+
+    // A name given to a string again keeps its buffer where no copy shares it; a copy that
+    // shares it keeps the bytes it had.
+    CString name("longer-name.txt");
+    const char* pBuffer = name.GetString();
+    name.SetString("a.txt", 5);
+    EXPECT_EQ(name, "a.txt");
+    EXPECT_EQ(name.GetString(), pBuffer);
+    const CString kept = name;
+    name.SetString("b.txt", 5);
+    EXPECT_EQ(kept, "a.txt");
+    EXPECT_EQ(name, "b.txt");
+    name.SetString(name.GetString() + 2, 3); // from its own bytes
+    EXPECT_EQ(name, "txt");
 }
 
 TEST(CString, HoldsAnyBytes)

@@ -1,5 +1,6 @@
 #include "CString.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -8,11 +9,15 @@
 
 CString::Rep* CString::Allocate(std::size_t nLength)
 {
-    if (nLength > std::numeric_limits<std::uint32_t>::max() - sizeof(Rep) - 1)
+    if (nLength > std::numeric_limits<std::uint32_t>::max() - sizeof(Rep) - 32)
         throw std::bad_alloc();
-    auto* pRep = static_cast<Rep*>(::operator new(sizeof(Rep) + nLength + 1));
+    // The size the heap hands out anyway for this request (in steps of 16, less its own 8-byte
+    // header), so that the room is there for a later, longer SetString.
+    const std::size_t nSize = std::max<std::size_t>(24, ((sizeof(Rep) + nLength + 1 + 8 + 15) & ~std::size_t{15}) - 8);
+    auto* pRep = static_cast<Rep*>(::operator new(nSize));
     pRep->nRefs = 1;
     pRep->nLength = static_cast<std::uint32_t>(nLength);
+    pRep->nCapacity = static_cast<std::uint32_t>(nSize - sizeof(Rep) - 1);
     pRep->Data()[nLength] = '\0';
     return pRep;
 }
@@ -34,6 +39,17 @@ void CString::Assign(const char* pch, std::size_t nLength)
     std::memcpy(pRep->Data(), pch, nLength);
     Release();
     m_pRep = pRep;
+}
+
+void CString::SetString(const char* pch, int nLength)
+{
+    if (nLength > 0 && m_pRep && m_pRep->nRefs == 1 && static_cast<std::uint32_t>(nLength) <= m_pRep->nCapacity) {
+        std::memmove(m_pRep->Data(), pch, static_cast<std::size_t>(nLength)); // pch may lie in the buffer
+        m_pRep->nLength = static_cast<std::uint32_t>(nLength);
+        m_pRep->Data()[nLength] = '\0';
+        return;
+    }
+    Assign(pch, nLength > 0 ? static_cast<std::size_t>(nLength) : 0);
 }
 
 CString::CString(const char* psz) { Assign(psz, psz ? std::strlen(psz) : 0); }

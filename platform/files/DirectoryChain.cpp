@@ -244,7 +244,12 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
         if (!(stx.stx_mode & S_IWUSR))
             bAttrib |= _A_RDONLY;
         const CDosDateTime dt = times.Convert(static_cast<std::time_t>(stx.stx_mtime.tv_sec));
-        listing.entries.push_back(CEntry{PlainName(d->d_name) ? CString(d->d_name) : CString(DriveName(d->d_name)),
+        const std::size_t nName = listing.names.size();
+        if (PlainName(d->d_name))
+            listing.names += d->d_name;
+        else
+            listing.names += DriveName(d->d_name);
+        listing.entries.push_back(CEntry{static_cast<std::uint32_t>(nName), static_cast<std::uint32_t>(listing.names.size() - nName),
                                          stx.stx_size, IdentityOf(stx), dt.wTime, dt.wDate, bAttrib});
     }
     if (fd == listing.held.Get())

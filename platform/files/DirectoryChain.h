@@ -21,9 +21,11 @@ struct CDirectory {
     std::string Key() const;
 };
 
-// One entry of a directory as the find service returns it.
+// One entry of a directory as the find service returns it. Its name lies in the names of the
+// listing or batch that holds it, so that reading a directory allocates nothing per entry.
 struct CEntry {
-    CString name;
+    std::uint32_t nName; // where the name starts among the names
+    std::uint32_t nNameLength;
     std::uint64_t size;
     CFileIdentity id;
     WORD wTime;
@@ -38,6 +40,7 @@ struct CListing {
     // told apart.
     CFileIdentity directory;
     std::vector<CEntry> entries;
+    std::string names; // the entries' names, one after another
     std::int64_t offset = 0; // where the next batch starts (the file system's own cookie)
     std::uint64_t nRead = 0; // the file system's entries read so far, hidden ones too
     // On FUSE, the descriptor the directory was opened with, while it is read in part: a FUSE

@@ -172,7 +172,7 @@ struct CDirectoryReader::CShared {
             if (e.attrib & _A_SUBDIR) {
                 auto pChild = std::make_shared<CItem>();
                 pChild->dir = item.dir;
-                pChild->dir.components.emplace_back(e.name.View());
+                pChild->dir.components.emplace_back(batch.names, e.nName, e.nNameLength);
                 pChild->nGeneration = nGeneration;
                 pChild->order = item.order;
                 pChild->order.push_back(item.nChildren++);
@@ -181,11 +181,16 @@ struct CDirectoryReader::CShared {
             }
         }
         std::vector<CEntry>& entries = item.listing.entries;
-        if (entries.empty())
+        if (entries.empty()) {
             entries.swap(batch.entries);
-        else
-            entries.insert(entries.end(), std::make_move_iterator(batch.entries.begin()),
-                           std::make_move_iterator(batch.entries.end()));
+            item.listing.names.swap(batch.names);
+        } else {
+            const auto nShift = static_cast<std::uint32_t>(item.listing.names.size());
+            item.listing.names += batch.names;
+            for (CEntry& e : batch.entries)
+                e.nName += nShift;
+            entries.insert(entries.end(), batch.entries.begin(), batch.entries.end());
+        }
         if (!item.bTaken)
             nReadAhead += nNew;
         if (item.listing.bEnd) {
@@ -357,7 +362,8 @@ std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CDirector
 }
 
 CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out,
-                                               CFileIdentity& directory, const std::function<bool()>& keepWaiting)
+                                               std::string& outNames, CFileIdentity& directory,
+                                               const std::function<bool()>& keepWaiting)
 {
     CShared& s = *m_pShared;
     CItem& item = *pItem;
@@ -375,6 +381,8 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
         if (!item.listing.entries.empty()) {
             out.clear();
             out.swap(item.listing.entries);
+            outNames.clear();
+            outNames.swap(item.listing.names);
             s.WakeForWork(); // room to read ahead in this directory again
             return CNext::Entry;
         }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,12 +32,13 @@ public:
     std::shared_ptr<CItem> Begin(const CDirectory& dir, UINT attribMask);
 
     enum class CNext { Entry, End, Interrupted };
-    // The entries of an enumeration read since it was last asked (Entry: at least one, in out),
+    // The entries of an enumeration read since it was last asked (Entry: at least one, in out,
+    // their names in outNames),
     // waiting for them as long as keepWaiting says so, which is asked about every 10 ms of
     // waiting. Running out of memory while reading throws std::bad_alloc here. directory: the
     // identity of the directory read.
-    CNext Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out, CFileIdentity& directory,
-               const std::function<bool()>& keepWaiting);
+    CNext Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out, std::string& outNames,
+               CFileIdentity& directory, const std::function<bool()>& keepWaiting);
 
 private:
     void AddThread();

@@ -25,6 +25,7 @@ class CPosixFindState : public CFindState {
 public:
     std::shared_ptr<CDirectoryReader::CItem> pItem;
     std::vector<CEntry> batch;
+    std::string names; // the batch's names
     std::size_t nNext = 0; // the next entry of the batch
     std::size_t nHanded = 0; // entries handed out since the wait hook last ran
 };
@@ -75,7 +76,7 @@ int CPosixFileSystem::FindNext(CFindRecord& record)
     }
     if (state->nNext == state->batch.size()) {
         state->nNext = 0;
-        switch (m_pReader->Take(state->pItem, state->batch, record.directory, [this] { return KeepWaiting(); })) {
+        switch (m_pReader->Take(state->pItem, state->batch, state->names, record.directory, [this] { return KeepWaiting(); })) {
         case CDirectoryReader::CNext::Entry:
             break;
         case CDirectoryReader::CNext::End:
@@ -86,9 +87,10 @@ int CPosixFileSystem::FindNext(CFindRecord& record)
             return FIND_INTERRUPTED;
         }
     }
-    CEntry& e = state->batch[state->nNext++];
+    const CEntry& e = state->batch[state->nNext++];
     ++state->nHanded;
-    record.name = std::move(e.name);
+    // In the record's own buffer: a walk allocates for a name only where the catalogue keeps it.
+    record.name.SetString(state->names.data() + e.nName, static_cast<int>(e.nNameLength));
     record.attrib = e.attrib;
     record.wr_time = e.wTime;
     record.wr_date = e.wDate;

@@ -43,6 +43,9 @@ public:
     CString& operator+=(const char* psz);
     CString& operator+=(char ch);
     CString& Append(const char* pch, int nLength);
+    // Replaces the contents by the bytes, in its own buffer where that is unshared and large
+    // enough: a string given one name after another allocates only for the longest.
+    void SetString(const char* pch, int nLength);
 
     // Writable bytes of an unshared buffer of exactly nLength bytes (contents kept up to the
     // old length), or null for length 0; for in-place conversions.
@@ -64,6 +67,7 @@ private:
     struct Rep {
         std::uint32_t nRefs;
         std::uint32_t nLength;
+        std::uint32_t nCapacity; // bytes the buffer holds, the terminating zero apart
         char* Data() { return reinterpret_cast<char*>(this + 1); }
         const char* Data() const { return reinterpret_cast<const char*>(this + 1); }
     };

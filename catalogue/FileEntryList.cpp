@@ -26,7 +26,7 @@ POSITION CFileEntryList::GetTailPosition() const
     return m_list.GetTailPosition();
 }
 
-void CFileEntryList::Append(std::unique_ptr<CFileEntry> pNew) { m_waiting.Add(pNew); }
+void CFileEntryList::Append(std::unique_ptr<CFileEntry> pNew, std::uint64_t nFound) { m_waiting.Add(pNew, nFound); }
 
 CFileEntryList::CIndex& CFileEntryList::Index() const
 {

@@ -34,8 +34,9 @@ public:
     CFileEntry* GetAt(POSITION position) const { return Entry(m_list.GetAt(position)); }
     POSITION FindIndex(int nIndex) const;
 
-    // A new line of a repeated name; the list takes it over. It waits to be put in order.
-    void Append(std::unique_ptr<CFileEntry> pNew);
+    // A new line of a repeated name; the list takes it over. It waits to be put in order: of the
+    // lines of one name, the one with the larger nFound (found later) goes first.
+    void Append(std::unique_ptr<CFileEntry> pNew, std::uint64_t nFound);
     // Puts up to nLines of the waiting lines in order; true when none waits any more.
     bool SettleSome(std::size_t nLines) const;
 

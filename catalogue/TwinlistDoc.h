@@ -11,6 +11,10 @@
 #include "NameCatalogue.h"
 #include "Types.h"
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 class CTwinlistDoc : public CDocument {
     DECLARE_DYNCREATE(CTwinlistDoc)
 
@@ -24,8 +28,14 @@ public:
     // Enters one found file: a new name goes into the catalogue; a repeated name puts the file
     // (and, the first time, the catalogued file) into the duplicate list.
     void AddFile(const CFindRecord& record, const CString& strDir);
-    // Links an entry just made into the duplicate list in front of every entry of its name.
+    // Takes an entry just made for the duplicate list, where it goes in front of every entry of
+    // its name; one without its details enters once they are known.
     void AddDuplicate(std::unique_ptr<CFileEntry> pEntry);
+    // Enters the lines whose details have come (with bAll: all of them, waiting for them, the
+    // file system answering meanwhile through its wait hook; a line whose file is gone is left
+    // out). FALSE when the file system gave up waiting: the lines still without details are
+    // left out.
+    BOOL TakeDetails(BOOL bAll);
     // Empties both lists, destroying their entries.
     void EmptyLists();
 
@@ -40,7 +50,18 @@ public:
     CDuplicateWatch* m_pWatch = nullptr; // told of each new duplicate; the view's, not owned
 
 private:
+    // Enters a line that has its details.
+    void Enter(std::unique_ptr<CFileEntry> pEntry, std::uint64_t nFound);
+
     CHugePageHeap m_heap; // the lists' memory in huge pages where the system grants them
+    std::uint64_t m_nLinesMade = 0; // lines made this search: their order, within a name
+    // Lines whose details are asked for, by the number the answer brings; taken ones are null.
+    struct CAwaiting {
+        std::unique_ptr<CFileEntry> pEntry;
+        std::uint64_t nFound;
+    };
+    std::vector<CAwaiting> m_awaiting;
+    std::vector<CFileDetails> m_answers;
 
 public:
     DECLARE_MESSAGE_MAP()

@@ -37,7 +37,7 @@ bool CWaitingLines::Before(const CLine& a, const CLine& b)
     return a.nSeq > b.nSeq; // within a name, the one found last first
 }
 
-void CWaitingLines::Add(std::unique_ptr<CFileEntry>& pEntry)
+void CWaitingLines::Add(std::unique_ptr<CFileEntry>& pEntry, std::uint64_t nFound)
 {
     if (m_bFilling && m_runs.back().nCount == kRunLength) {
         CRun& run = m_runs.back();
@@ -52,7 +52,7 @@ void CWaitingLines::Add(std::unique_ptr<CFileEntry>& pEntry)
     }
     CRun& run = m_runs.back();
     const std::string_view name = pEntry->m_strName.View();
-    run.lines[run.nCount++] = CLine{KeyAt(name, 0), KeyAt(name, 8), pEntry.release(), m_nSeq++};
+    run.lines[run.nCount++] = CLine{KeyAt(name, 0), KeyAt(name, 8), pEntry.release(), nFound};
     ++m_nCount;
 }
 

@@ -23,9 +23,9 @@ public:
     std::size_t GetCount() const { return m_nCount; }
     bool IsEmpty() const { return m_nCount == 0; }
 
-    // Takes the entry over. Throws std::bad_alloc, the entry still the caller's, when a new run
-    // cannot be had.
-    void Add(std::unique_ptr<CFileEntry>& pEntry);
+    // Takes the entry over; of lines of one name, the one with the larger nFound goes first.
+    // Throws std::bad_alloc, the entry still the caller's, when a new run cannot be had.
+    void Add(std::unique_ptr<CFileEntry>& pEntry, std::uint64_t nFound);
 
     // A merge hands out the lines that wait when it begins, the smallest name first and, among
     // lines of one name, the one found last first. Lines added meanwhile wait for the next one.
@@ -41,7 +41,7 @@ public:
 private:
     static constexpr std::size_t kRunLength = 16384;
     // A line with the first sixteen bytes of its name as two numbers, which settle most
-    // comparisons, and when it was found.
+    // comparisons, and when it was found among the lines.
     struct CLine {
         std::uint64_t nKey0;
         std::uint64_t nKey1;
@@ -64,5 +64,4 @@ private:
     std::vector<std::size_t> m_heap; // while merging: the runs with lines left, by their heads
     bool m_bMerging = false;
     std::size_t m_nCount = 0;
-    std::uint64_t m_nSeq = 0;
 };

@@ -19,7 +19,8 @@ TEST(Accessible, TheListReadsItsLinesAndTogglesThemAsAClickDoes)
     CAppFixture app;
     for (int i = 0; i < 3; ++i)
         app.Doc()->m_duplicates.Append(std::make_unique<CFileEntry>(CString("n") + CString(std::to_string(i).c_str()),
-                                                                     0, 0, 1048576, CString("C:\\Dir\\"), 0));
+                                                                     0, 0, 1048576, CString("C:\\Dir\\"), 0),
+                                       i);
     QAccessibleInterface* pList = QAccessible::queryAccessibleInterface(app.View()->GetWidget(AfxPlatformKey()));
     ASSERT_NE(pList, nullptr);
     EXPECT_EQ(pList->role(), QAccessible::List);

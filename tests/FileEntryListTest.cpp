@@ -48,7 +48,7 @@ TEST(FileEntryList, MatchesAModelThroughRandomChanges)
                 const auto where = std::lower_bound(model.begin(), model.end(), name,
                                                     [](const auto& e, const std::string& n) { return e.first < n; });
                 model.insert(where, {name, step});
-                list.Append(Entry(name, step));
+                list.Append(Entry(name, step), static_cast<std::uint64_t>(step));
             } else if (op == 0) {
                 const int i = static_cast<int>(rng() % model.size());
                 const POSITION pos = list.FindIndex(i);

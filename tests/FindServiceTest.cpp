@@ -2,6 +2,7 @@
 
 #include "DosTime.h"
 #include "DriveMap.h"
+#include "Listing.h"
 #include "MountNamespace.h"
 #include "PosixFileSystem.h"
 #include "TempTree.h"
@@ -44,9 +45,8 @@ protected:
     std::map<std::string, int> List(const std::string& pattern)
     {
         std::map<std::string, int> out;
-        CFindRecord r;
-        for (int n = files.FindFirst(CString(pattern), _A_SUBDIR, r); n == 0; n = files.FindNext(r))
-            out[std::string(r.name.View())] = r.attrib;
+        for (const CListed& l : ListWithDetails(files, pattern))
+            out[l.name] = l.attrib;
         return out;
     }
 
@@ -99,6 +99,72 @@ TEST_F(FindService, UnreadableOrMissingDirectoriesAndBadPatternsFindNothing)
     }
 }
 
+// A file whose name the reading threads had not met comes without its details; asked for, they
+// are those of its stat, from the directory that was read: a file gone since, or in a directory
+// that another has taken the place of, is not found.
+TEST_F(FindService, DetailsOfAFileWhoseNameWasNotMetBefore)
+{
+    tree.File("one/same", "12345");
+    tree.File("one/once", "123");
+    fs::permissions(tree.Path("one/once"), fs::perms::owner_read);
+    tree.File("two/same", "1");
+    struct CFound {
+        std::string path; // dir/name
+        CString name;
+        bool bDetails;
+        std::uint32_t nPlace;
+        std::uint64_t ino;
+    };
+    std::vector<CFound> found;
+    CFindRecord root;
+    for (int n = files.FindFirst(CString("c:\\*.*"), _A_SUBDIR, root); n == 0; n = files.FindNext(root)) {
+        CFindRecord r;
+        for (int m = files.FindFirst(CString("c:\\") + root.name + "\\*.*", _A_SUBDIR, r); m == 0; m = files.FindNext(r))
+            found.push_back({std::string(root.name.View()) + "/" + std::string(r.name.View()), r.name, r.bDetails, r.nPlace, r.id.ino});
+    }
+    ASSERT_EQ(found.size(), 3u);
+    const auto ino = [&](const std::string& path) {
+        struct stat st;
+        return stat(tree.Path(path).c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    // The reading threads meet "same" twice, in either order: one of the two comes with details.
+    int nWithout = 0;
+    for (const CFound& f : found) {
+        nWithout += !f.bDetails;
+        if (f.bDetails) {
+            EXPECT_EQ(f.ino, ino(f.path)) << f.path;
+        }
+    }
+    EXPECT_EQ(nWithout, 2);
+    const auto ask = [&](const std::string& dir) {
+        for (std::size_t i = 0; i < found.size(); ++i)
+            if (!found[i].bDetails && found[i].path.starts_with(dir))
+                files.AskDetails(found[i].nPlace, found[i].name, i);
+        std::vector<CFileDetails> details;
+        while (files.TakeDetails(details, true) == CDetailsTaken::Coming) {
+        }
+        return details;
+    };
+    std::vector<CFileDetails> details = ask("");
+    ASSERT_EQ(details.size(), 2u);
+    for (const CFileDetails& d : details) {
+        const std::string& path = found[d.nCookie].path;
+        EXPECT_TRUE(d.bFound) << path;
+        EXPECT_EQ(d.id.ino, ino(path)) << path;
+        EXPECT_EQ(d.size, fs::file_size(tree.Path(path))) << path;
+        EXPECT_EQ((d.attrib & _A_RDONLY) != 0, path == "one/once") << path;
+    }
+
+    // Gone, or in a directory that another of its name has replaced, holding a file of the name.
+    fs::rename(tree.Path("one"), tree.Path("old"));
+    tree.File("one/same", "12345");
+    tree.File("one/once", "123");
+    details = ask("one/");
+    EXPECT_FALSE(details.empty());
+    for (const CFileDetails& d : details)
+        EXPECT_FALSE(d.bFound) << found[d.nCookie].path;
+}
+
 TEST_F(FindService, SizesAndTimes)
 {
     setenv("TZ", "UTC", 1);
@@ -118,15 +184,9 @@ TEST_F(FindService, SizesAndTimes)
     setTime("dated", 981173106); // 2001-02-03 04:05:06 UTC
     setTime("old", 0);           // 1970: before what the words hold
 
-    std::map<std::string, CFindRecord> found;
-    CFindRecord r;
-    for (int n = files.FindFirst(CString("c:\\*.*"), _A_SUBDIR, r); n == 0; n = files.FindNext(r)) {
-        auto& copy = found[std::string(r.name.View())];
-        copy.size = r.size;
-        copy.wr_date = r.wr_date;
-        copy.wr_time = r.wr_time;
-        copy.id = r.id;
-    }
+    std::map<std::string, CListed> found;
+    for (const CListed& l : ListWithDetails(files, "c:\\*.*"))
+        found[l.name] = l;
     EXPECT_EQ(found["big"].size, 5ULL << 30);
     EXPECT_EQ(found["dated"].wr_date, (21 << 9) | (2 << 5) | 3);
     EXPECT_EQ(found["dated"].wr_time, (4 << 11) | (5 << 5) | 3);
@@ -177,10 +237,9 @@ namespace {
 // the other lines of its name.
 CFileExpectation Found(CPosixFileSystem& files, const std::string& name, std::vector<CString> others = {})
 {
-    CFindRecord r;
-    for (int n = files.FindFirst(CString("c:\\*.*"), _A_SUBDIR, r); n == 0; n = files.FindNext(r))
-        if (r.name.View() == name)
-            return {r.id, r.size, false, std::move(others), (r.attrib & _A_RDONLY) != 0};
+    for (const CListed& l : ListWithDetails(files, "c:\\*.*"))
+        if (l.name == name)
+            return {l.id, l.size, false, std::move(others), (l.attrib & _A_RDONLY) != 0};
     ADD_FAILURE() << name << " not found";
     return {};
 }

@@ -180,7 +180,8 @@ TEST(OneFileOneLine, DeleteRefusesAFileThatAnotherLineAlsoNames)
         CFileEntry* first = list.GetAt(list.GetHeadPosition());
         const fs::path file = tree.Path(std::string(first->m_strDir.View().substr(3, 1))) / "one";
         list.Append(std::make_unique<CFileEntry>(first->m_strName, first->m_wTime, first->m_wDate, first->m_lSize,
-                                                 CString("c:\\z\\"), 0, first->m_id));
+                                                 CString("c:\\z\\"), 0, first->m_id),
+                    0);
         first->m_bMark = 0xFF;
         app.Doc()->m_nMarked = 1;
         std::vector<std::string> shown;

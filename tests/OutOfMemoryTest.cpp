@@ -54,6 +54,11 @@ public:
         g_bArmed = n == 0 && !(record.attrib & _A_SUBDIR);
         return n;
     }
+    void AskDetails(std::uint32_t nPlace, const CString& name, std::uint64_t nCookie) override
+    {
+        m_inner.AskDetails(nPlace, name, nCookie);
+    }
+    CDetailsTaken TakeDetails(std::vector<CFileDetails>& out, bool bWait) override { return m_inner.TakeDetails(out, bWait); }
     CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected) override { return m_inner.Delete(path, pExpected); }
     std::vector<char> GetDrives() override { return m_inner.GetDrives(); }
     CString GetVolumeLabel(char chLetter) override { return m_inner.GetVolumeLabel(chLetter); }
@@ -140,7 +145,8 @@ TEST(OutOfMemory, WhileTheListIsPutInOrder)
         std::vector<std::string> model;
         const auto append = [&](int i) {
             const std::string name = "n" + std::to_string(i % 7);
-            list.Append(std::make_unique<CFileEntry>(CString(name), 0, 0, static_cast<std::uint64_t>(i), CString("c:\\"), 0));
+            list.Append(std::make_unique<CFileEntry>(CString(name), 0, 0, static_cast<std::uint64_t>(i), CString("c:\\"), 0),
+                        static_cast<std::uint64_t>(i));
             model.push_back(name);
         };
         for (int i = 0; i < 20; ++i)

@@ -35,6 +35,7 @@ namespace {
 struct CWalked {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ids; // every file found, as often as found
     int nMixed = 0; // listings that held files of two directories (their names' first letters)
+    int nFiles = 0;
 };
 
 // Walks a drive as the search does (a directory entered before counts as empty).
@@ -52,10 +53,15 @@ void Walk(CFileSystem& files, const std::string& pattern, CEnteredDirectories& e
             Walk(files, prefix + std::string(r.name.View()) + "\\*.*", entered, walked);
         } else {
             firstLetters.insert(r.name.GetAt(0));
-            ids.emplace_back(r.id.dev, r.id.ino);
+            // A file whose name was not met before has its details asked for at the end, as a
+            // search does for the first file of a name found again.
+            if (r.bDetails)
+                ids.emplace_back(r.id.dev, r.id.ino);
+            else
+                files.AskDetails(r.nPlace, r.name, 0);
             // The search's own work on each file: time for the readers to read ahead elsewhere
             // and come back to a large directory by its name.
-            if (ids.size() % 512 == 0)
+            if (++walked.nFiles % 512 == 0)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
@@ -70,6 +76,11 @@ CWalked WalkDrive(const fs::path& root)
     CEnteredDirectories entered;
     CWalked walked;
     Walk(files, "c:\\*.*", entered, walked);
+    std::vector<CFileDetails> details;
+    files.TakeDetails(details, true);
+    for (const CFileDetails& d : details)
+        if (d.bFound)
+            walked.ids.emplace_back(d.id.dev, d.id.ino);
     return walked;
 }
 
@@ -318,9 +329,11 @@ TEST(RealWalk, AFileMountedOntoAFileIsSkipped)
     const CNamespaceResult result = RunInOwnMountNamespace(
         [&] { return mount(tree.Path("a.txt").c_str(), tree.Path("b.txt").c_str(), nullptr, MS_BIND, nullptr) == 0; },
         [&] {
+            // Not listed at all, also where files come without details: only a stat tells a
+            // file mount point, so a directory holding one has every file stat-ed.
             const CWalked walked = WalkDrive(tree.Root());
             const std::set<std::pair<std::uint64_t, std::uint64_t>> distinct(walked.ids.begin(), walked.ids.end());
-            return walked.ids.size() == 2 && distinct.size() == 2;
+            return walked.nFiles == 2 && walked.ids.size() == 2 && distinct.size() == 2;
         });
     ExpectPassedInNamespace(result, "root, a mount namespace and a bind mount");
 }

@@ -81,7 +81,7 @@ public:
         pDoc->m_strDrives = "c\n";
         pDoc->m_bDrivesChosen = TRUE;
         pDoc->EmptyLists();
-        pDoc->m_duplicates.Append(std::make_unique<CFileEntry>(CString("x"), 0, 0, 0, CString("c:\\"), 0xFF));
+        pDoc->m_duplicates.Append(std::make_unique<CFileEntry>(CString("x"), 0, 0, 0, CString("c:\\"), 0xFF), 0);
         pDoc->m_nMarked = 1;
         pDoc->m_sizeDoc = CSize{0, 7};
     }

@@ -30,7 +30,8 @@ protected:
         for (int i = 0; i < n; ++i) {
             std::snprintf(name, sizeof name, "n%04d", i);
             app.Doc()->m_duplicates.Append(
-                std::make_unique<CFileEntry>(CString(name), wTime, wDate, size, CString("C:\\Dir\\"), 0));
+                std::make_unique<CFileEntry>(CString(name), wTime, wDate, size, CString("C:\\Dir\\"), 0),
+                static_cast<std::uint64_t>(i));
         }
     }
     std::vector<CDC::CTextRecord> Paint()

@@ -29,6 +29,12 @@ constexpr auto kShortPause = std::chrono::milliseconds(1);
 // A name the drive paths write as it is: none of '\\', '*' and '?' (the common case, no copy).
 bool PlainName(const char* name) { return std::strpbrk(name, "\\*?") == nullptr; }
 
+BYTE AttributeOf(const struct statx& stx)
+{
+    const BYTE bAttrib = S_ISDIR(stx.stx_mode) ? _A_SUBDIR : _A_ARCH;
+    return (stx.stx_mode & S_IWUSR) ? bAttrib : bAttrib | _A_RDONLY;
+}
+
 bool OutOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
 
 } // namespace
@@ -91,6 +97,15 @@ int CDirectoryChain::OpenFrom(const CDirectory& dir)
         m_sameTree.clear();
         m_mounts.clear();
         m_bFuse = IsFuse(m_rootFd);
+        // The drive's directory is the canonical path that the mount table speaks of too.
+        m_mountParents.clear();
+        const std::string prefix = m_root == "/" ? "/" : m_root + "/";
+        for (const CMount& m : ParseMountInfo(ReadMountInfo())) {
+            if (m.point.size() > prefix.size() && m.point.compare(0, prefix.size(), prefix) == 0) {
+                const std::size_t nSlash = m.point.rfind('/');
+                m_mountParents.insert(nSlash < prefix.size() ? std::string() : m.point.substr(prefix.size(), nSlash - prefix.size()));
+            }
+        }
     }
     // Keep what leads towards the directory; open the rest from the deepest link kept.
     std::size_t nCommon = 0;
@@ -133,6 +148,28 @@ bool CDirectoryChain::IsSameTree(std::uint64_t nMount)
     return m_sameTree[nMount] = ContinuesMount(m_mounts, m_nMount, nMount);
 }
 
+bool CDirectoryChain::OnDrive(const struct statx& stx)
+{
+    // A mount point belongs to its own drive, a file bound onto a file as much as a
+    // directory. Told by the mount, not by the device: a btrfs subvolume that is not mounted
+    // has a device number of its own and is walked with its drive. Without mount ids, a
+    // mount root, or a directory on a device of its own, marks it.
+    return m_nMount && (stx.stx_mask & STATX_MNT_ID)
+               ? IsSameTree(stx.stx_mnt_id)
+               : !((stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT)) &&
+                     !(S_ISDIR(stx.stx_mode) && makedev(stx.stx_dev_major, stx.stx_dev_minor) != m_nDev);
+}
+
+bool CDirectoryChain::HoldsMountPoint(const CDirectory& dir) const
+{
+    if (m_mountParents.empty())
+        return false;
+    std::string path;
+    for (const std::string& c : dir.components)
+        path += (path.empty() ? "" : "/") + c;
+    return m_mountParents.contains(path);
+}
+
 int CDirectoryChain::Open(const CDirectory& dir)
 {
     std::size_t nLength = dir.root.size();
@@ -170,7 +207,7 @@ CFileIdentity CDirectoryChain::Identity(int fd) const
     return here;
 }
 
-void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing& listing)
+void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing& listing, CNameFilter* pMet)
 {
     int fd = listing.held.Get();
     std::uint64_t nSkip = 0; // entries delivered already, read again through a fresh descriptor
@@ -215,6 +252,15 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
         listing.directory = Identity(fd);
     }
     CDosTimeConverter times;
+    const bool bDeferring = pMet && !m_bFuse && !HoldsMountPoint(dir);
+    const auto addName = [&](const char* name) {
+        const std::size_t nName = listing.names.size();
+        if (PlainName(name))
+            listing.names += name;
+        else
+            listing.names += DriveName(name);
+        return std::pair{static_cast<std::uint32_t>(nName), static_cast<std::uint32_t>(listing.names.size() - nName)};
+    };
     for (ssize_t off = nFirst; off < nRead;) {
         const auto* d = reinterpret_cast<const dirent64*>(m_buffer.data() + off);
         off += d->d_reclen;
@@ -224,33 +270,25 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
             continue; // hidden
         if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR)
             continue; // links, devices, pipes and sockets: no stat needed to skip them
+        if (bDeferring && d->d_type == DT_REG && !pMet->TestAndSet(d->d_name)) {
+            // A name not met before: its details wait until the walk finds it again.
+            const auto [nName, nLength] = addName(d->d_name);
+            listing.entries.push_back(CEntry{nName, nLength, 0, {}, 0, 0, _A_ARCH, false});
+            continue;
+        }
         struct statx stx;
         if (statx(fd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxFields | STATX_MNT_ID, &stx) != 0)
             continue;
         if (!S_ISREG(stx.stx_mode) && !S_ISDIR(stx.stx_mode))
             continue;
-        // A mount point belongs to its own drive, a file bound onto a file as much as a
-        // directory. Told by the mount, not by the device: a btrfs subvolume that is not mounted
-        // has a device number of its own and is walked with its drive. Without mount ids, a
-        // mount root, or a directory on a device of its own, marks it.
-        const bool bOtherMount =
-            m_nMount && (stx.stx_mask & STATX_MNT_ID)
-                ? !IsSameTree(stx.stx_mnt_id)
-                : ((stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT)) ||
-                      (S_ISDIR(stx.stx_mode) && makedev(stx.stx_dev_major, stx.stx_dev_minor) != m_nDev);
-        if (bOtherMount || (S_ISDIR(stx.stx_mode) && !(attribMask & _A_SUBDIR)))
+        if (!OnDrive(stx) || (S_ISDIR(stx.stx_mode) && !(attribMask & _A_SUBDIR)))
             continue;
-        BYTE bAttrib = S_ISDIR(stx.stx_mode) ? _A_SUBDIR : _A_ARCH;
-        if (!(stx.stx_mode & S_IWUSR))
-            bAttrib |= _A_RDONLY;
+        if (pMet && S_ISREG(stx.stx_mode) && !(bDeferring && d->d_type == DT_REG))
+            pMet->TestAndSet(d->d_name); // stat-ed for another reason: its name is met as well
         const CDosDateTime dt = times.Convert(static_cast<std::time_t>(stx.stx_mtime.tv_sec));
-        const std::size_t nName = listing.names.size();
-        if (PlainName(d->d_name))
-            listing.names += d->d_name;
-        else
-            listing.names += DriveName(d->d_name);
-        listing.entries.push_back(CEntry{static_cast<std::uint32_t>(nName), static_cast<std::uint32_t>(listing.names.size() - nName),
-                                         stx.stx_size, IdentityOf(stx), dt.wTime, dt.wDate, bAttrib});
+        const auto [nName, nLength] = addName(d->d_name);
+        listing.entries.push_back(CEntry{nName, nLength, stx.stx_size, IdentityOf(stx), dt.wTime, dt.wDate,
+                                         AttributeOf(stx), true});
     }
     if (fd == listing.held.Get())
         return;
@@ -259,4 +297,30 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
     // Short of descriptors, a FUSE directory is read on later through a fresh one instead.
     if (m_bFuse && !m_bFrugal)
         listing.held.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+}
+
+void CDirectoryChain::ReadDetails(const CDetailsAsked& asked, std::vector<CFileDetails>& out)
+{
+    // Only in the directory that was read: its name may lead to another one by now.
+    const int fd = asked.directory.ino != 0 ? Open(asked.dir) : -1;
+    const bool bSame = fd >= 0 && Identity(fd).SameFile(asked.directory);
+    CDosTimeConverter times;
+    std::uint32_t nStart = 0;
+    for (std::size_t i = 0; i < asked.cookies.size(); ++i) {
+        const std::string name = asked.names.substr(nStart, asked.nameEnds[i] - nStart);
+        nStart = asked.nameEnds[i];
+        CFileDetails& d = out.emplace_back();
+        d.nCookie = asked.cookies[i];
+        struct statx stx;
+        if (!bSame || statx(fd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxFields | STATX_MNT_ID, &stx) != 0 ||
+            !S_ISREG(stx.stx_mode) || !OnDrive(stx))
+            continue;
+        const CDosDateTime dt = times.Convert(static_cast<std::time_t>(stx.stx_mtime.tv_sec));
+        d.bFound = true;
+        d.attrib = AttributeOf(stx);
+        d.wr_time = dt.wTime;
+        d.wr_date = dt.wDate;
+        d.size = stx.stx_size;
+        d.id = IdentityOf(stx);
+    }
 }

@@ -5,6 +5,7 @@
 #include "Fd.h"
 #include "FileSystem.h"
 #include "MountTable.h"
+#include "NameFilter.h"
 #include "Types.h"
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // Where a directory is: its drive's root and the components below it.
@@ -31,6 +33,7 @@ struct CEntry {
     WORD wTime;
     WORD wDate;
     BYTE attrib;
+    bool bDetails; // a file: its size, last write, identity and read-only bit were read
 };
 
 // The part of a directory read so far.
@@ -48,6 +51,16 @@ struct CListing {
     CFd held;
     bool bOpened = false; // it could be opened at all
     bool bEnd = false;    // nothing more to read
+};
+
+// Files of one directory whose details are asked for after it was read: their host names and
+// the callers' numbers.
+struct CDetailsAsked {
+    CDirectory dir;
+    CFileIdentity directory; // what the directory was when read: details come from no other
+    std::string names;
+    std::vector<std::uint32_t> nameEnds; // where each name ends among the names
+    std::vector<std::uint64_t> cookies;
 };
 
 // The directories from a drive's root down to the last one read stay open, so that a
@@ -72,8 +85,13 @@ public:
 
     // Reads the next batch of dir into listing: its regular files and directories of the drive's
     // file system, in the file system's order. The first batch also gives the directory's
-    // identity; a directory that cannot be opened ends at once, empty.
-    void ReadBatch(const CDirectory& dir, UINT attribMask, CListing& listing);
+    // identity; a directory that cannot be opened ends at once, empty. With pMet, a file whose
+    // name it has not met before comes without details where the file system gives entry
+    // types (not on FUSE, whose daemons may answer by path, nor in a directory that holds a
+    // mount point, which only a stat tells from a file).
+    void ReadBatch(const CDirectory& dir, UINT attribMask, CListing& listing, CNameFilter* pMet = nullptr);
+    // The details of files asked for, one answer each, in the directory that was read.
+    void ReadDetails(const CDetailsAsked& asked, std::vector<CFileDetails>& out);
     // Gives back every descriptor.
     void Close();
 
@@ -90,6 +108,10 @@ private:
     // or on a mount that shows the same directories where it is mounted (a directory
     // bind-mounted onto itself), which no drive would walk otherwise.
     bool IsSameTree(std::uint64_t nMount);
+    // Whether a file or directory belongs to the drive's tree, not to another mount.
+    bool OnDrive(const struct statx& stx);
+    // Whether a mount point lies in dir (files bound onto files are told only by a stat).
+    bool HoldsMountPoint(const CDirectory& dir) const;
 
     int m_rootFd = -1;
     std::string m_root;
@@ -98,6 +120,8 @@ private:
     bool m_bFuse = false; // the drive's file system is FUSE: inode numbers may repeat, offsets may not seek
     std::unordered_map<std::uint64_t, bool> m_sameTree; // other mounts met: part of the tree?
     std::vector<CMount> m_mounts; // the mount table, read once another mount is met
+    // The directories below the root, relative to it ("" the root), that hold a mount point.
+    std::unordered_set<std::string> m_mountParents;
     std::vector<std::string> m_path; // the components of the deepest directory opened
     std::deque<int> m_fds;           // descriptors of m_path's last m_fds.size() components
     std::atomic<bool>& m_bFrugal;    // out of descriptors: keep none but the last

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -130,6 +131,14 @@ struct CDirectoryReader::CShared {
     int nIdle = 0;             // reading threads waiting for work
     bool bWalkSleeps = false;  // the walk waits for a batch
     std::atomic<bool> bFrugal{false}; // descriptors are short: each chain keeps few
+    CNameFilter met;                  // the names of files read so far
+    // Details the walk asked for, not yet being read; those asked and not answered; the answers.
+    std::deque<CDetailsAsked> asked;
+    std::size_t nAskedInFlight = 0;
+    std::size_t nDetailsWake = 0; // the walk waits for the details in flight to come down to this
+    std::condition_variable detailsReady;
+    std::vector<CFileDetails> answers;
+    bool bDetailsOutOfMemory = false;
 
     // Wakes a reading thread when there is work it would not find by itself: the walk's own
     // directory, or room to read ahead again (below half the bound, so that readers stopped by
@@ -139,8 +148,43 @@ struct CDirectoryReader::CShared {
         if (nIdle == 0)
             return;
         const bool bWanted = wanted && !wanted->bReading && !wanted->listing.bEnd;
-        if (bWanted || (nReadAhead < kAheadInPlan / 2 && NextWork()))
+        if (bWanted || !asked.empty() || (nReadAhead < kAheadInPlan / 2 && NextWork()))
             wake.notify_one();
+    }
+
+    // Reads the details asked for in one directory: the lock is held on entry and on return.
+    void ReadDetails(CDirectoryChain& chain, std::unique_lock<std::mutex>& lock)
+    {
+        CDetailsAsked batch = std::move(asked.front());
+        asked.pop_front();
+        std::vector<CFileDetails> found;
+        bool bOutOfMemory = false;
+        std::optional<std::unordered_multiset<std::string>::iterator> itCall;
+        try {
+            itCall = inCall.insert(batch.dir.root);
+            lock.unlock();
+            chain.ReadDetails(batch, found);
+        } catch (const std::bad_alloc&) {
+            bOutOfMemory = true;
+        }
+        if (!lock.owns_lock())
+            lock.lock();
+        if (itCall) {
+            if (bLeftBehind)
+                CLeftBehind::Instance().Remove(**itCall);
+            inCall.erase(*itCall);
+        }
+        --nAskedInFlight;
+        try {
+            if (bOutOfMemory)
+                throw std::bad_alloc();
+            answers.insert(answers.end(), found.begin(), found.end());
+        } catch (const std::bad_alloc&) {
+            bDetailsOutOfMemory = true; // handed to the walk, which reports it
+        }
+        // The walk wakes only once as many are left as it waits for, not for each directory.
+        if (nAskedInFlight == nDetailsWake || bDetailsOutOfMemory)
+            detailsReady.notify_all();
     }
 
     // What to read next, or null: the walk's own directory first, then the plan within its bound.
@@ -219,6 +263,10 @@ struct CDirectoryReader::CShared {
             std::unique_lock lock(mutex);
             while (!bStop) {
                 const std::shared_ptr<CItem> pItem = NextWork();
+                if (!pItem && !asked.empty()) {
+                    ReadDetails(chain, lock);
+                    continue;
+                }
                 if (!pItem) {
                     // Nothing to do: hold no descriptor into any drive; short of descriptors,
                     // hold none while others may need them.
@@ -253,7 +301,7 @@ struct CDirectoryReader::CShared {
                 try {
                     itCall = inCall.insert(pItem->dir.root);
                     lock.unlock();
-                    chain.ReadBatch(pItem->dir, nMaskNow, batch);
+                    chain.ReadBatch(pItem->dir, nMaskNow, batch, &met);
                 } catch (const std::bad_alloc&) {
                     bOutOfMemory = true; // handed to the walk, which reports it
                 }
@@ -359,6 +407,52 @@ std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CDirector
     s.wanted = pItem;
     s.WakeForWork();
     return pItem;
+}
+
+void CDirectoryReader::AskDetails(std::vector<CDetailsAsked> asked)
+{
+    if (asked.empty())
+        return;
+    CShared& s = *m_pShared;
+    std::lock_guard lock(s.mutex);
+    s.nAskedInFlight += asked.size();
+    s.asked.insert(s.asked.end(), std::make_move_iterator(asked.begin()), std::make_move_iterator(asked.end()));
+    s.wake.notify_all(); // enough for every thread
+}
+
+std::size_t CDirectoryReader::DetailsInFlight() const
+{
+    std::lock_guard lock(m_pShared->mutex);
+    return m_pShared->nAskedInFlight;
+}
+
+bool CDirectoryReader::TakeDetails(std::vector<CFileDetails>& out, std::size_t nInFlight, bool& bNoneLeft,
+                                   const std::function<bool()>& keepWaiting)
+{
+    CShared& s = *m_pShared;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        if (s.bDetailsOutOfMemory)
+            throw std::bad_alloc();
+        if (s.nAskedInFlight <= nInFlight) {
+            if (out.empty())
+                out.swap(s.answers);
+            else
+                out.insert(out.end(), s.answers.begin(), s.answers.end());
+            s.answers.clear();
+            bNoneLeft = s.nAskedInFlight == 0;
+            return true;
+        }
+        s.nDetailsWake = nInFlight;
+        const std::cv_status status = s.detailsReady.wait_for(lock, kWaitSlice);
+        if (status == std::cv_status::timeout) {
+            lock.unlock();
+            const bool bKeep = keepWaiting();
+            lock.lock();
+            if (!bKeep)
+                return false;
+        }
+    }
 }
 
 CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out,

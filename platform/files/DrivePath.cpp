@@ -13,24 +13,6 @@ int HexValue(char c)
     return -1;
 }
 
-// The host name a drive path's component writes; none when a '/' does not start an escape.
-std::optional<std::string> HostName(std::string_view part)
-{
-    std::string name;
-    name.reserve(part.size());
-    for (std::size_t i = 0; i < part.size(); ++i) {
-        if (part[i] != '/') {
-            name += part[i];
-            continue;
-        }
-        if (i + 2 >= part.size() || HexValue(part[i + 1]) < 0 || HexValue(part[i + 2]) < 0)
-            return std::nullopt;
-        name += static_cast<char>(HexValue(part[i + 1]) * 16 + HexValue(part[i + 2]));
-        i += 2;
-    }
-    return name;
-}
-
 std::optional<CDrivePath> Parse(const CString& text, bool bPattern)
 {
     const std::string_view s = text.View();
@@ -65,6 +47,23 @@ std::optional<CDrivePath> Parse(const CString& text, bool bPattern)
 
 std::optional<CDrivePath> ParseDrivePattern(const CString& pattern) { return Parse(pattern, true); }
 std::optional<CDrivePath> ParseDrivePath(const CString& path) { return Parse(path, false); }
+
+std::optional<std::string> HostName(std::string_view part)
+{
+    std::string name;
+    name.reserve(part.size());
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (part[i] != '/') {
+            name += part[i];
+            continue;
+        }
+        if (i + 2 >= part.size() || HexValue(part[i + 1]) < 0 || HexValue(part[i + 2]) < 0)
+            return std::nullopt;
+        name += static_cast<char>(HexValue(part[i + 1]) * 16 + HexValue(part[i + 2]));
+        i += 2;
+    }
+    return name;
+}
 
 std::string DriveName(std::string_view hostName)
 {

@@ -21,3 +21,5 @@ std::optional<CDrivePath> ParseDrivePath(const CString& path);
 // '/' and two hexadecimal digits ("Why?" is "Why/3F"). No host name holds a '/', so every drive
 // path names exactly one host path, and the parsers above turn it back.
 std::string DriveName(std::string_view hostName);
+// The host name a drive path's component stands for; none where its escapes are not well formed.
+std::optional<std::string> HostName(std::string_view driveName);

@@ -28,11 +28,17 @@ public:
     std::string names; // the batch's names
     std::size_t nNext = 0; // the next entry of the batch
     std::size_t nHanded = 0; // entries handed out since the wait hook last ran
+    std::uint32_t nPlace = 0; // the directory's, for details asked later
 };
 
 // Inside a large directory the wait hook runs after this many entries even when none had to be
 // waited for, so the caller keeps answering.
 constexpr std::size_t kEntriesPerBatch = 1024;
+// The readers hold this many directories' details asked for at a time, and are given more once
+// they have answered half: their queue stays bounded, each directory opens from those before
+// it, which their chains still hold, and the caller wakes a few times per thousand directories.
+constexpr std::size_t kDirectoriesAhead = 1024;
+constexpr std::size_t kNoWait = ~std::size_t{0};
 
 } // namespace
 
@@ -55,9 +61,37 @@ int CPosixFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecord
         }
     }
     auto state = std::make_unique<CPosixFindState>();
-    state->pItem = m_pReader->Begin(CDirectory{std::string(root->View()), parsed->components}, attrib);
+    CDirectory dir{std::string(root->View()), parsed->components};
+    state->nPlace = PlaceOf(dir.root, dir.components);
+    state->pItem = m_pReader->Begin(dir, attrib);
+    const std::uint32_t nPlace = state->nPlace;
     record.state = std::move(state);
-    return FindNext(record);
+    const int nResult = FindNext(record);
+    m_places[nPlace].directory = record.directory;
+    return nResult;
+}
+
+std::uint32_t CPosixFileSystem::PlaceOf(const std::string& root, const std::vector<std::string>& components)
+{
+    std::size_t nKept = 0;
+    if (!m_placePath.empty() && m_places[m_placePath.front()].name == root) {
+        nKept = 1;
+        while (nKept < m_placePath.size() && nKept - 1 < components.size() &&
+               m_places[m_placePath[nKept]].name == components[nKept - 1])
+            ++nKept;
+    }
+    m_placePath.resize(nKept);
+    const auto add = [&](std::uint32_t nParent, const std::string& name) {
+        m_places.push_back(CPlace{nParent, name, {}});
+        m_placePath.push_back(static_cast<std::uint32_t>(m_places.size() - 1));
+    };
+    if (nKept == 0) {
+        add(kNoPlace, root);
+        nKept = 1;
+    }
+    for (std::size_t i = nKept - 1; i < components.size(); ++i)
+        add(m_placePath.back(), components[i]);
+    return m_placePath.back();
 }
 
 int CPosixFileSystem::FindNext(CFindRecord& record)
@@ -96,10 +130,80 @@ int CPosixFileSystem::FindNext(CFindRecord& record)
     record.wr_date = e.wDate;
     record.size = e.size;
     record.id = e.id;
+    record.bDetails = e.bDetails;
+    record.nPlace = state->nPlace;
     return 0;
 }
 
-void CPosixFileSystem::ReleaseDirectories() { m_pReader.reset(); }
+void CPosixFileSystem::AskDetails(std::uint32_t nPlace, const CString& name, std::uint64_t nCookie)
+{
+    const std::optional<std::string> host = HostName(name.View());
+    if (nPlace >= m_places.size() || !host)
+        return; // no file of this search: never answered found
+    m_asks.push_back(CAsk{nPlace, static_cast<std::uint32_t>(m_askNames.size()), static_cast<std::uint32_t>(host->size()), nCookie});
+    m_askNames += *host;
+    m_bAsksSorted = false;
+}
+
+void CPosixFileSystem::SendAsked()
+{
+    if (!m_bAsksSorted) {
+        std::stable_sort(m_asks.begin() + static_cast<std::ptrdiff_t>(m_nAsksSent), m_asks.end(),
+                         [](const CAsk& a, const CAsk& b) { return a.nPlace < b.nPlace; });
+        m_bAsksSorted = true;
+    }
+    std::vector<CDetailsAsked> batches;
+    const std::size_t nInFlight = m_pReader->DetailsInFlight();
+    while (m_nAsksSent < m_asks.size() && nInFlight + batches.size() < kDirectoriesAhead) {
+        CDetailsAsked& asked = batches.emplace_back();
+        const std::uint32_t nPlace = m_asks[m_nAsksSent].nPlace;
+        asked.directory = m_places[nPlace].directory;
+        for (std::uint32_t n = nPlace; m_places[n].nParent != kNoPlace; n = m_places[n].nParent)
+            asked.dir.components.push_back(m_places[n].name);
+        std::reverse(asked.dir.components.begin(), asked.dir.components.end());
+        for (std::uint32_t n = nPlace; ; n = m_places[n].nParent)
+            if (m_places[n].nParent == kNoPlace) {
+                asked.dir.root = m_places[n].name;
+                break;
+            }
+        for (; m_nAsksSent < m_asks.size() && m_asks[m_nAsksSent].nPlace == nPlace; ++m_nAsksSent) {
+            const CAsk& ask = m_asks[m_nAsksSent];
+            asked.names.append(m_askNames, ask.nName, ask.nNameLength);
+            asked.nameEnds.push_back(static_cast<std::uint32_t>(asked.names.size()));
+            asked.cookies.push_back(ask.nCookie);
+        }
+    }
+    m_pReader->AskDetails(std::move(batches));
+}
+
+CDetailsTaken CPosixFileSystem::TakeDetails(std::vector<CFileDetails>& out, bool bWait)
+{
+    if (!m_pReader)
+        return CDetailsTaken::AllTaken; // nothing asked in this search
+    std::size_t nInFlight = kNoWait;
+    if (bWait) {
+        if (!KeepWaiting())
+            return CDetailsTaken::GivenUp;
+        SendAsked();
+        // Half the readers' queue answered, or the last of it.
+        nInFlight = m_nAsksSent < m_asks.size() ? kDirectoriesAhead / 2 : 0;
+    }
+    bool bNoneLeft = false;
+    if (!m_pReader->TakeDetails(out, nInFlight, bNoneLeft, [this] { return KeepWaiting(); }))
+        return CDetailsTaken::GivenUp;
+    return bNoneLeft && m_nAsksSent == m_asks.size() ? CDetailsTaken::AllTaken : CDetailsTaken::Coming;
+}
+
+void CPosixFileSystem::ReleaseDirectories()
+{
+    m_pReader.reset();
+    m_places.clear();
+    m_placePath.clear();
+    m_asks.clear();
+    m_askNames.clear();
+    m_nAsksSent = 0;
+    m_bAsksSorted = false;
+}
 
 std::vector<char> CPosixFileSystem::GetDrives()
 {

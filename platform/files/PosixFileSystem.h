@@ -56,6 +56,8 @@ public:
 
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override;
     int FindNext(CFindRecord& record) override;
+    void AskDetails(std::uint32_t nPlace, const CString& name, std::uint64_t nCookie) override;
+    CDetailsTaken TakeDetails(std::vector<CFileDetails>& out, bool bWait) override;
     void ReleaseDirectories() override;
     CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected = nullptr) override;
     CRestoreReport RestoreInterruptedDeletions() override;
@@ -73,6 +75,33 @@ private:
     const CDriveMap& DriveMap() const { return m_pDriveMap ? *m_pDriveMap : AfxGetDriveMap(); }
     // Starts reading the labels of letters, each on a thread of its own.
     void AskLabels(const std::vector<char>& letters);
+    // The place of a directory enumerated now: below one on the path enumerated last, as a
+    // walk goes depth first.
+    std::uint32_t PlaceOf(const std::string& root, const std::vector<std::string>& components);
+    // Hands the details asked for, a directory at a time in the order the walk met them, to the
+    // reading threads, a few directories ahead of their answers.
+    void SendAsked();
+
+    // A directory this search enumerated: its parent (none for a drive's root) and its name (a
+    // root's: its host directory), and what it was when read.
+    struct CPlace {
+        std::uint32_t nParent;
+        std::string name;
+        CFileIdentity directory;
+    };
+    static constexpr std::uint32_t kNoPlace = ~std::uint32_t{0};
+    std::vector<CPlace> m_places;
+    std::vector<std::uint32_t> m_placePath; // the places from the last one enumerated up to its root
+    struct CAsk {
+        std::uint32_t nPlace;
+        std::uint32_t nName; // where its host name lies among m_askNames
+        std::uint32_t nNameLength;
+        std::uint64_t nCookie;
+    };
+    std::vector<CAsk> m_asks;
+    std::string m_askNames;
+    std::size_t m_nAsksSent = 0; // asks in walk order handed to the readers, once sorted
+    bool m_bAsksSorted = false;
 
     // One drive's label, read on a thread of its own, which a drive that stopped answering may
     // keep past the caller's wait.

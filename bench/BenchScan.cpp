@@ -81,17 +81,25 @@ public:
         if (message != kTick)
             return CWnd::WindowProc(message, wParam, lParam);
         const auto now = std::chrono::steady_clock::now();
-        const double dCpuMs = ThreadProcessorMilliseconds();
         if (m_nPumps++ > 0) {
             m_longest = std::max(m_longest, now - m_last);
             // A long gap with little processor time of the window's own was the thread waiting
-            // (for a processor, a lock), not working.
-            if (const double dGapMs = std::chrono::duration<double, std::milli>(now - m_last).count(); dGapMs >= 15)
-                std::printf("gap: %.1f ms, the window thread's processor time in it %.1f ms, at pump %ld, %d lines\n",
-                            dGapMs, dCpuMs - m_dCpuMs, m_nPumps, m_pDoc->m_duplicates.GetCount());
+            // (for a processor, a lock), not working. The thread's processor time is a system
+            // call, read every 16 pumps and after a long gap: it would take a tenth of the
+            // window thread's time if read at each.
+            if (const double dGapMs = std::chrono::duration<double, std::milli>(now - m_last).count(); dGapMs >= 15) {
+                const double dCpuMs = ThreadProcessorMilliseconds();
+                std::printf("gap: %.1f ms, the window thread's processor time in it (and the %ld pumps before) %.1f ms, "
+                            "at pump %ld, %d lines\n",
+                            dGapMs, m_nPumps - m_nCpuPump - 1, dCpuMs - m_dCpuMs, m_nPumps, m_pDoc->m_duplicates.GetCount());
+                m_nCpuPump = 0;
+            }
+        }
+        if (m_nPumps - m_nCpuPump >= 16 || m_nCpuPump == 0) {
+            m_dCpuMs = ThreadProcessorMilliseconds();
+            m_nCpuPump = m_nPumps;
         }
         m_last = now;
-        m_dCpuMs = dCpuMs;
         if (m_pDoc->m_bSearching)
             PostMessage(kTick);
         return 0;
@@ -103,7 +111,8 @@ private:
     static constexpr UINT kTick = 0x0400;
     const CTwinlistDoc* m_pDoc;
     long m_nPumps = 0;
-    double m_dCpuMs = 0;
+    double m_dCpuMs = 0; // the window thread's processor time at pump m_nCpuPump
+    long m_nCpuPump = 0;
     std::chrono::steady_clock::time_point m_last;
     std::chrono::steady_clock::duration m_longest{};
 };

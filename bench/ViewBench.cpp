@@ -26,7 +26,7 @@ struct CSetup {
         for (int i = 0; i < nEntries; ++i) {
             std::snprintf(name, sizeof name, "file%08d.dat", i / 2);
             pDoc->m_duplicates.Append(std::make_unique<CFileEntry>(CString(name), 0, 0, 1234, CString("c:\\some\\dir\\"), 0),
-                                      static_cast<std::uint64_t>(i));
+                                      static_cast<std::uint32_t>(i));
         }
         CRect rcFrame;
         CRect rcView;

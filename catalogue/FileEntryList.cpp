@@ -26,7 +26,7 @@ POSITION CFileEntryList::GetTailPosition() const
     return m_list.GetTailPosition();
 }
 
-void CFileEntryList::Append(std::unique_ptr<CFileEntry> pNew, std::uint64_t nFound) { m_waiting.Add(pNew, nFound); }
+void CFileEntryList::Append(std::unique_ptr<CFileEntry> pNew, std::uint32_t nFound) { m_waiting.Add(pNew, nFound); }
 
 CFileEntryList::CIndex& CFileEntryList::Index() const
 {
@@ -49,15 +49,19 @@ CFileEntryList::CIndex& CFileEntryList::Index() const
     return *m_firstOfName;
 }
 
-void CFileEntryList::Place(CFileEntry* pEntry) const
+void CFileEntryList::Place(CFileEntry* pEntry, bool bNameOfPlaced) const
 {
+    if (m_bIntoEmpty) {
+        // The usual ordering, once, into a list that was empty: every line goes to the tail,
+        // and nothing of its entry is read.
+        m_posPlaced = m_list.AddTail(pEntry);
+        return;
+    }
     const std::string_view name = pEntry->m_strName.View();
     POSITION position = nullptr;
-    if (m_posPlaced && GetAt(m_posPlaced)->m_strName.View() == name) {
+    if (m_posPlaced && bNameOfPlaced) {
         // After the one of its name placed just before: it was found earlier than that one.
         position = m_list.InsertAfter(m_posPlaced, pEntry);
-    } else if (!m_firstOfName && (m_list.IsEmpty() || GetAt(m_list.GetTailPosition())->m_strName.View() < name)) {
-        position = m_list.AddTail(pEntry); // the usual ordering, into a list that was empty
     } else {
         // In front of every line of its name, or where its name would be.
         CIndex& index = Index();
@@ -89,9 +93,10 @@ bool CFileEntryList::SettleSome(std::size_t nLines) const
                 break;
             m_waiting.BeginMerge();
             m_posPlaced = nullptr;
+            m_bIntoEmpty = m_list.IsEmpty() && !m_firstOfName;
         }
         // Linked first, then handed over: running out of memory leaves it waiting.
-        Place(m_waiting.Front());
+        Place(m_waiting.Front(), m_waiting.FrontHasLastName());
         m_waiting.Pop();
     }
     return m_waiting.IsEmpty();

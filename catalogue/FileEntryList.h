@@ -36,7 +36,7 @@ public:
 
     // A new line of a repeated name; the list takes it over. It waits to be put in order: of the
     // lines of one name, the one with the larger nFound (found later) goes first.
-    void Append(std::unique_ptr<CFileEntry> pNew, std::uint64_t nFound);
+    void Append(std::unique_ptr<CFileEntry> pNew, std::uint32_t nFound);
     // Puts up to nLines of the waiting lines in order; true when none waits any more.
     bool SettleSome(std::size_t nLines) const;
 
@@ -47,8 +47,9 @@ public:
 
 private:
     void Settle() const { SettleSome(static_cast<std::size_t>(-1)); }
-    // Links a waiting line where it goes.
-    void Place(CFileEntry* pEntry) const;
+    // Links a waiting line where it goes; bNameOfPlaced: it has the name of the line placed
+    // before it in this ordering.
+    void Place(CFileEntry* pEntry, bool bNameOfPlaced) const;
     // The first eight bytes of a name as one number: most comparisons end there.
     static std::uint64_t Prefix(std::string_view name);
     // The index holds the first bytes of each name and where its first entry is: the rest of
@@ -83,9 +84,9 @@ private:
     mutable CObList m_list;
     mutable CWaitingLines m_waiting;
     mutable std::optional<CIndex> m_firstOfName;
-    // While waiting lines are being put in order: they go to the tail (the list was empty when
-    // it began), and the last one placed, after which another of its name goes.
-    mutable bool m_bToTail = false;
+    // While waiting lines are being put in order: whether they all go to the tail (the list was
+    // empty when it began), and the last one placed, after which another of its name goes.
+    mutable bool m_bIntoEmpty = false;
     mutable POSITION m_posPlaced = nullptr;
     mutable POSITION m_posCursor = nullptr;
     mutable int m_nCursor = 0;

@@ -67,7 +67,7 @@ void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
 
 void CTwinlistDoc::AddDuplicate(std::unique_ptr<CFileEntry> pEntry)
 {
-    const std::uint64_t nFound = m_nLinesMade++;
+    const std::uint32_t nFound = m_nLinesMade++;
     if (pEntry->m_bDetails) {
         Enter(std::move(pEntry), nFound);
         return;
@@ -77,7 +77,7 @@ void CTwinlistDoc::AddDuplicate(std::unique_ptr<CFileEntry> pEntry)
     m_awaiting.push_back(CAwaiting{std::move(pEntry), nFound});
 }
 
-void CTwinlistDoc::Enter(std::unique_ptr<CFileEntry> pEntry, std::uint64_t nFound)
+void CTwinlistDoc::Enter(std::unique_ptr<CFileEntry> pEntry, std::uint32_t nFound)
 {
     if (m_pWatch)
         m_pWatch->OnDuplicateAdded(*pEntry);

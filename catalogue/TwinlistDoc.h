@@ -51,14 +51,14 @@ public:
 
 private:
     // Enters a line that has its details.
-    void Enter(std::unique_ptr<CFileEntry> pEntry, std::uint64_t nFound);
+    void Enter(std::unique_ptr<CFileEntry> pEntry, std::uint32_t nFound);
 
     CHugePageHeap m_heap; // the lists' memory in huge pages where the system grants them
-    std::uint64_t m_nLinesMade = 0; // lines made this search: their order, within a name
+    std::uint32_t m_nLinesMade = 0; // lines made this search: their order, within a name
     // Lines whose details are asked for, by the number the answer brings; taken ones are null.
     struct CAwaiting {
         std::unique_ptr<CFileEntry> pEntry;
-        std::uint64_t nFound;
+        std::uint32_t nFound;
     };
     std::vector<CAwaiting> m_awaiting;
     std::vector<CFileDetails> m_answers;

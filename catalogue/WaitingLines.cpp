@@ -21,23 +21,42 @@ std::uint64_t KeyAt(std::string_view name, std::size_t nFrom)
 
 } // namespace
 
+namespace {
+
+// The order of two names whose first sixteen bytes are the same, by what follows.
+int CompareTails(const CFileEntry& a, const CFileEntry& b)
+{
+    const std::string_view nameA = a.m_strName.View();
+    const std::string_view nameB = b.m_strName.View();
+    return nameA.substr(std::min<std::size_t>(16, nameA.size())).compare(nameB.substr(std::min<std::size_t>(16, nameB.size())));
+}
+
+} // namespace
+
 bool CWaitingLines::Before(const CLine& a, const CLine& b)
 {
     if (a.nKey0 != b.nKey0)
         return a.nKey0 < b.nKey0;
     if (a.nKey1 != b.nKey1)
         return a.nKey1 < b.nKey1;
-    const std::string_view nameA = a.pEntry->m_strName.View();
-    const std::string_view nameB = b.pEntry->m_strName.View();
-    if (nameA.size() > 16 || nameB.size() > 16) {
-        const int n = nameA.substr(std::min<std::size_t>(16, nameA.size())).compare(nameB.substr(std::min<std::size_t>(16, nameB.size())));
-        if (n != 0)
+    // The same first sixteen bytes (zeros past the end, which no name holds): two names of at
+    // most sixteen bytes are the same name.
+    if (a.nLength > 16 || b.nLength > 16) {
+        if (const int n = CompareTails(*a.pEntry, *b.pEntry); n != 0)
             return n < 0;
     }
-    return a.nSeq > b.nSeq; // within a name, the one found last first
+    return a.nFound > b.nFound; // within a name, the one found last first
 }
 
-void CWaitingLines::Add(std::unique_ptr<CFileEntry>& pEntry, std::uint64_t nFound)
+bool CWaitingLines::SameName(const CLine& a, const CLine& b)
+{
+    return a.nKey0 == b.nKey0 && a.nKey1 == b.nKey1 && a.nLength == b.nLength &&
+           (a.nLength <= 16 || CompareTails(*a.pEntry, *b.pEntry) == 0);
+}
+
+bool CWaitingLines::FrontHasLastName() const { return m_bHandedOver && SameName(Head(m_heap.front()), m_last); }
+
+void CWaitingLines::Add(std::unique_ptr<CFileEntry>& pEntry, std::uint32_t nFound)
 {
     if (m_bFilling && m_runs.back().nCount == kRunLength) {
         CRun& run = m_runs.back();
@@ -52,7 +71,7 @@ void CWaitingLines::Add(std::unique_ptr<CFileEntry>& pEntry, std::uint64_t nFoun
     }
     CRun& run = m_runs.back();
     const std::string_view name = pEntry->m_strName.View();
-    run.lines[run.nCount++] = CLine{KeyAt(name, 0), KeyAt(name, 8), pEntry.release(), nFound};
+    run.lines[run.nCount++] = CLine{KeyAt(name, 0), KeyAt(name, 8), pEntry.release(), nFound, static_cast<std::uint32_t>(name.size())};
     ++m_nCount;
 }
 
@@ -71,6 +90,7 @@ void CWaitingLines::BeginMerge()
     for (std::size_t i = m_heap.size() / 2; i-- > 0;)
         SiftDown(i);
     m_bMerging = !m_heap.empty();
+    m_bHandedOver = false;
 }
 
 void CWaitingLines::SiftDown(std::size_t i)
@@ -92,6 +112,8 @@ void CWaitingLines::Pop()
     if (!m_bMerging)
         return;
     CRun& run = m_runs[m_heap.front()];
+    m_last = run.lines[run.nNext];
+    m_bHandedOver = true;
     ++run.nNext;
     --m_nCount;
     if (run.nNext == run.nCount) {

@@ -25,7 +25,7 @@ public:
 
     // Takes the entry over; of lines of one name, the one with the larger nFound goes first.
     // Throws std::bad_alloc, the entry still the caller's, when a new run cannot be had.
-    void Add(std::unique_ptr<CFileEntry>& pEntry, std::uint64_t nFound);
+    void Add(std::unique_ptr<CFileEntry>& pEntry, std::uint32_t nFound);
 
     // A merge hands out the lines that wait when it begins, the smallest name first and, among
     // lines of one name, the one found last first. Lines added meanwhile wait for the next one.
@@ -33,6 +33,8 @@ public:
     void BeginMerge();
     // The line that goes next while merging; it stays the next until Pop, which hands it over.
     CFileEntry* Front() const { return Head(m_heap.front()).pEntry; }
+    // Whether the line that goes next has the name of the one handed over before it.
+    bool FrontHasLastName() const;
     void Pop();
 
     // Destroys every entry that waits.
@@ -40,14 +42,17 @@ public:
 
 private:
     static constexpr std::size_t kRunLength = 16384;
-    // A line with the first sixteen bytes of its name as two numbers, which settle most
-    // comparisons, and when it was found among the lines.
+    // A line with the first sixteen bytes of its name as two numbers and its length, which
+    // settle comparisons without reading the entry but for names longer than that, and when it
+    // was found among the lines.
     struct CLine {
         std::uint64_t nKey0;
         std::uint64_t nKey1;
         CFileEntry* pEntry;
-        std::uint64_t nSeq;
+        std::uint32_t nFound;
+        std::uint32_t nLength;
     };
+    static bool SameName(const CLine& a, const CLine& b);
     struct CRun {
         std::unique_ptr<CLine[]> lines;
         std::size_t nCount = 0;
@@ -63,5 +68,7 @@ private:
     bool m_bFilling = false;
     std::vector<std::size_t> m_heap; // while merging: the runs with lines left, by their heads
     bool m_bMerging = false;
+    CLine m_last{}; // the line handed over last
+    bool m_bHandedOver = false; // in this merge
     std::size_t m_nCount = 0;
 };

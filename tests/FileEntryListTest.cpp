@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,51 +31,52 @@ TEST(FileEntryList, MatchesAModelThroughRandomChanges)
         unsigned nNames;
         int nReadEvery; // about one step in this many reads the list
     };
-    // Names that tie on their first eight and first sixteen bytes, and short ones; enough lines
-    // in the second case for several runs to be merged.
-    const Case cases[] = {{"few names, read often", 4000, 60, 3}, {"many lines between reads", 120000, 20000, 5000}};
+    // Names that tie on their first eight and first sixteen bytes, and short ones; in the second
+    // case tens of thousands of lines wait between reads, several runs of them.
+    const Case cases[] = {{"few names, read often", 4000, 60, 3}, {"many lines between reads", 150000, 20000, 30000}};
     const std::string kPrefixes[] = {"n", "IMG_2023", "IMG_20231224_1530", "IMG_20231224_153012_holiday_"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::mt19937 rng(7);
         CFileEntryList list;
-        // In name order; within a name, the line appended last first.
-        std::vector<std::pair<std::string, int>> model;
+        // In name order; within a name, the line appended last first: by name and step, the
+        // later step first.
+        std::map<std::pair<std::string, int>, int> model;
+        const auto at = [&](int i) { return std::next(model.begin(), i); };
         for (int step = 0; step < c.nSteps; ++step) {
             const bool bRead = rng() % static_cast<unsigned>(c.nReadEvery) == 0;
             const int op = bRead ? static_cast<int>(rng() % 4) : 4;
             if (op == 4 || model.empty()) {
                 const std::string name = kPrefixes[rng() % 4] + std::to_string(rng() % c.nNames);
-                const auto where = std::lower_bound(model.begin(), model.end(), name,
-                                                    [](const auto& e, const std::string& n) { return e.first < n; });
-                model.insert(where, {name, step});
-                list.Append(Entry(name, step), static_cast<std::uint64_t>(step));
+                model[{name, -step}] = step;
+                list.Append(Entry(name, step), static_cast<std::uint32_t>(step));
             } else if (op == 0) {
                 const int i = static_cast<int>(rng() % model.size());
                 const POSITION pos = list.FindIndex(i);
                 ASSERT_NE(pos, nullptr);
-                EXPECT_EQ(Tag(list.RemoveAt(pos).get()), model[i].second);
-                model.erase(model.begin() + i);
+                EXPECT_EQ(Tag(list.RemoveAt(pos).get()), at(i)->second);
+                model.erase(at(i));
             } else if (op == 1) {
                 const int i = static_cast<int>(rng() % (model.size() + 2));
                 const POSITION pos = list.FindIndex(i);
                 if (i >= static_cast<int>(model.size()))
                     EXPECT_EQ(pos, nullptr);
                 else
-                    ASSERT_EQ(Tag(list.GetAt(pos)), model[i].second) << "index " << i;
+                    ASSERT_EQ(Tag(list.GetAt(pos)), at(i)->second) << "index " << i;
             } else if (op == 2) {
                 list.SettleSome(1 + rng() % 50); // a piece; lines may arrive before the next
             } else {
-                int i = 0;
-                for (POSITION pos = list.GetHeadPosition(); pos; ++i)
-                    ASSERT_EQ(Tag(list.GetNext(pos)), model[i].second) << "index " << i;
+                auto it = model.begin();
+                for (POSITION pos = list.GetHeadPosition(); pos; ++it)
+                    ASSERT_EQ(Tag(list.GetNext(pos)), it->second);
             }
             ASSERT_EQ(list.GetCount(), static_cast<int>(model.size()));
         }
-        int i = 0;
-        for (POSITION pos = list.GetHeadPosition(); pos; ++i)
-            ASSERT_EQ(Tag(list.GetNext(pos)), model[i].second) << "index " << i;
-        for (POSITION pos = list.GetTailPosition(); pos;)
-            ASSERT_EQ(Tag(list.GetPrev(pos)), model[--i].second) << "index " << i;
+        auto it = model.begin();
+        for (POSITION pos = list.GetHeadPosition(); pos; ++it)
+            ASSERT_EQ(Tag(list.GetNext(pos)), it->second);
+        auto back = model.rbegin();
+        for (POSITION pos = list.GetTailPosition(); pos; ++back)
+            ASSERT_EQ(Tag(list.GetPrev(pos)), back->second);
     }
 }

@@ -146,7 +146,7 @@ TEST(OutOfMemory, WhileTheListIsPutInOrder)
         const auto append = [&](int i) {
             const std::string name = "n" + std::to_string(i % 7);
             list.Append(std::make_unique<CFileEntry>(CString(name), 0, 0, static_cast<std::uint64_t>(i), CString("c:\\"), 0),
-                        static_cast<std::uint64_t>(i));
+                        static_cast<std::uint32_t>(i));
             model.push_back(name);
         };
         for (int i = 0; i < 20; ++i)

@@ -93,7 +93,7 @@ TEST(Palette, TheListAndTheDialogReadInALightAndADarkTheme)
         CAppFixture app;
         for (int i = 0; i < 2; ++i) // of lines of one name, the one found later goes first
             app.Doc()->m_duplicates.Append(std::make_unique<CFileEntry>(CString("NAME"), 0, 0, 1, CString("c:\\d\\"), i),
-                                           static_cast<std::uint64_t>(2 - i));
+                                           static_cast<std::uint32_t>(2 - i));
         const QColor base = c.palette.color(QPalette::Base);
         const QColor text = c.palette.color(QPalette::Text);
 

@@ -31,7 +31,7 @@ protected:
             std::snprintf(name, sizeof name, "n%04d", i);
             app.Doc()->m_duplicates.Append(
                 std::make_unique<CFileEntry>(CString(name), wTime, wDate, size, CString("C:\\Dir\\"), 0),
-                static_cast<std::uint64_t>(i));
+                static_cast<std::uint32_t>(i));
         }
     }
     std::vector<CDC::CTextRecord> Paint()

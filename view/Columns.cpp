@@ -46,8 +46,14 @@ void CColumns::Measure(const CFileEntry& entry)
 {
     CTextBuffer buffer;
     m_cxName = std::max(m_cxName, NameWidth(entry.m_strName));
-    m_cxWritten = std::max(m_cxWritten, m_pWidths->Width(WrittenText(entry.m_wDate, entry.m_wTime, buffer)));
-    m_cxSize = std::max(m_cxSize, m_pWidths->Width(SizeText(entry.m_lSize, buffer)));
+    if (!m_bMeasured || entry.m_wDate != m_wLastDate || entry.m_wTime != m_wLastTime)
+        m_cxWritten = std::max(m_cxWritten, m_pWidths->Width(WrittenText(entry.m_wDate, entry.m_wTime, buffer)));
+    if (!m_bMeasured || entry.m_lSize != m_lLastSize)
+        m_cxSize = std::max(m_cxSize, m_pWidths->Width(SizeText(entry.m_lSize, buffer)));
+    m_wLastDate = entry.m_wDate;
+    m_wLastTime = entry.m_wTime;
+    m_lLastSize = entry.m_lSize;
+    m_bMeasured = true;
 }
 
 void CColumns::OnDuplicateAdded(const CFileEntry& entry)
@@ -60,6 +66,7 @@ void CColumns::OnDuplicateAdded(const CFileEntry& entry)
 void CColumns::OnListsEmptied()
 {
     m_cxName = m_cxWritten = m_cxSize = 0;
+    m_bMeasured = false;
 }
 
 CColumns::CLayout CColumns::Layout(const CDC& dc, const TEXTMETRIC& tm, const CFileEntryList& list)

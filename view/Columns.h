@@ -13,6 +13,7 @@
 #include "TextWidths.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 class CWnd;
@@ -41,6 +42,8 @@ public:
     void OnListsEmptied() override;
 
 private:
+    // The texts of a line; the last write and the size each a text of its own only where it
+    // differs from the line measured before (the files of a tree are often written at one time).
     void Measure(const CFileEntry& entry);
     void MeasureFont(const CDC& dc);
     int NameWidth(const CString& strName);
@@ -52,4 +55,8 @@ private:
     int m_cxName = 0;
     int m_cxWritten = 0;
     int m_cxSize = 0;
+    WORD m_wLastDate = 0; // of the line measured before
+    WORD m_wLastTime = 0;
+    std::uint64_t m_lLastSize = 0;
+    bool m_bMeasured = false;
 };

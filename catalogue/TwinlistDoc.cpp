@@ -107,8 +107,12 @@ BOOL CTwinlistDoc::TakeDetails(BOOL bAll)
             line.pEntry.reset();
         }
         m_answers.clear();
-        if (taken != CDetailsTaken::Coming)
-            m_awaiting.clear(); // answered, or given up: a line without its details cannot be shown
+        if (taken != CDetailsTaken::Coming) {
+            // Answered, or given up: a line without its details cannot be shown. Their memory
+            // goes before the lines are put in order.
+            std::vector<CAwaiting>().swap(m_awaiting);
+            std::vector<CFileDetails>().swap(m_answers);
+        }
         if (!bAll)
             break;
     }

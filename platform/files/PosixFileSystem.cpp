@@ -37,7 +37,7 @@ constexpr std::size_t kEntriesPerBatch = 1024;
 // The readers hold this many directories' details asked for at a time, and are given more once
 // they have answered half: their queue stays bounded, each directory opens from those before
 // it, which their chains still hold, and the caller wakes a few times per thousand directories.
-constexpr std::size_t kDirectoriesAhead = 1024;
+constexpr std::size_t kDirectoriesAhead = 256;
 constexpr std::size_t kNoWait = ~std::size_t{0};
 
 } // namespace
@@ -82,7 +82,7 @@ std::uint32_t CPosixFileSystem::PlaceOf(const std::string& root, const std::vect
     }
     m_placePath.resize(nKept);
     const auto add = [&](std::uint32_t nParent, const std::string& name) {
-        m_places.push_back(CPlace{nParent, name, {}});
+        m_places.push_back(CPlace{nParent, name, {}, kNoAsk, kNoAsk});
         m_placePath.push_back(static_cast<std::uint32_t>(m_places.size() - 1));
     };
     if (nKept == 0) {
@@ -137,43 +137,47 @@ int CPosixFileSystem::FindNext(CFindRecord& record)
 
 void CPosixFileSystem::AskDetails(std::uint32_t nPlace, const CString& name, std::uint64_t nCookie)
 {
-    const std::optional<std::string> host = HostName(name.View());
-    if (nPlace >= m_places.size() || !host)
-        return; // no file of this search: never answered found
-    m_asks.push_back(CAsk{nPlace, static_cast<std::uint32_t>(m_askNames.size()), static_cast<std::uint32_t>(host->size()), nCookie});
-    m_askNames += *host;
-    m_bAsksSorted = false;
+    if (nPlace >= m_places.size())
+        return; // no directory of this search: never answered found
+    // Kept with the other asks of its directory, so the readers get each directory once.
+    CPlace& place = m_places[nPlace];
+    m_asks.push_back(CAsk{kNoAsk, name, nCookie});
+    const auto nAsk = static_cast<std::uint32_t>(m_asks.size() - 1);
+    (place.nLastAsk == kNoAsk ? place.nFirstAsk : m_asks[place.nLastAsk].nNext) = nAsk;
+    place.nLastAsk = nAsk;
+    m_nPlaceToSend = std::min(m_nPlaceToSend, nPlace);
+    ++m_nAsksToSend;
 }
 
 void CPosixFileSystem::SendAsked()
 {
-    if (!m_bAsksSorted) {
-        std::stable_sort(m_asks.begin() + static_cast<std::ptrdiff_t>(m_nAsksSent), m_asks.end(),
-                         [](const CAsk& a, const CAsk& b) { return a.nPlace < b.nPlace; });
-        m_bAsksSorted = true;
-    }
     std::vector<CDetailsAsked> batches;
     const std::size_t nInFlight = m_pReader->DetailsInFlight();
-    while (m_nAsksSent < m_asks.size() && nInFlight + batches.size() < kDirectoriesAhead) {
+    for (; m_nAsksToSend > 0 && nInFlight + batches.size() < kDirectoriesAhead; ++m_nPlaceToSend) {
+        CPlace& place = m_places[m_nPlaceToSend];
+        if (place.nFirstAsk == kNoAsk)
+            continue;
         CDetailsAsked& asked = batches.emplace_back();
-        const std::uint32_t nPlace = m_asks[m_nAsksSent].nPlace;
-        asked.directory = m_places[nPlace].directory;
-        for (std::uint32_t n = nPlace; m_places[n].nParent != kNoPlace; n = m_places[n].nParent)
+        asked.directory = place.directory;
+        std::uint32_t n = m_nPlaceToSend;
+        for (; m_places[n].nParent != kNoPlace; n = m_places[n].nParent)
             asked.dir.components.push_back(m_places[n].name);
+        asked.dir.root = m_places[n].name;
         std::reverse(asked.dir.components.begin(), asked.dir.components.end());
-        for (std::uint32_t n = nPlace; ; n = m_places[n].nParent)
-            if (m_places[n].nParent == kNoPlace) {
-                asked.dir.root = m_places[n].name;
-                break;
-            }
-        for (; m_nAsksSent < m_asks.size() && m_asks[m_nAsksSent].nPlace == nPlace; ++m_nAsksSent) {
-            const CAsk& ask = m_asks[m_nAsksSent];
-            asked.names.append(m_askNames, ask.nName, ask.nNameLength);
+        for (std::uint32_t nAsk = place.nFirstAsk; nAsk != kNoAsk; nAsk = m_asks[nAsk].nNext) {
+            CAsk& ask = m_asks[nAsk];
+            if (const std::optional<std::string> host = HostName(ask.name.View()))
+                asked.names += *host;
             asked.nameEnds.push_back(static_cast<std::uint32_t>(asked.names.size()));
             asked.cookies.push_back(ask.nCookie);
+            ask.name.Empty();
+            --m_nAsksToSend;
         }
+        place.nFirstAsk = place.nLastAsk = kNoAsk;
     }
     m_pReader->AskDetails(std::move(batches));
+    if (m_nAsksToSend == 0)
+        std::vector<CAsk>().swap(m_asks); // all sent: their memory goes now
 }
 
 CDetailsTaken CPosixFileSystem::TakeDetails(std::vector<CFileDetails>& out, bool bWait)
@@ -186,12 +190,12 @@ CDetailsTaken CPosixFileSystem::TakeDetails(std::vector<CFileDetails>& out, bool
             return CDetailsTaken::GivenUp;
         SendAsked();
         // Half the readers' queue answered, or the last of it.
-        nInFlight = m_nAsksSent < m_asks.size() ? kDirectoriesAhead / 2 : 0;
+        nInFlight = m_nAsksToSend > 0 ? kDirectoriesAhead / 2 : 0;
     }
     bool bNoneLeft = false;
     if (!m_pReader->TakeDetails(out, nInFlight, bNoneLeft, [this] { return KeepWaiting(); }))
         return CDetailsTaken::GivenUp;
-    return bNoneLeft && m_nAsksSent == m_asks.size() ? CDetailsTaken::AllTaken : CDetailsTaken::Coming;
+    return bNoneLeft && m_nAsksToSend == 0 ? CDetailsTaken::AllTaken : CDetailsTaken::Coming;
 }
 
 void CPosixFileSystem::ReleaseDirectories()
@@ -199,10 +203,9 @@ void CPosixFileSystem::ReleaseDirectories()
     m_pReader.reset();
     m_places.clear();
     m_placePath.clear();
-    m_asks.clear();
-    m_askNames.clear();
-    m_nAsksSent = 0;
-    m_bAsksSorted = false;
+    std::vector<CAsk>().swap(m_asks);
+    m_nAsksToSend = 0;
+    m_nPlaceToSend = 0;
 }
 
 std::vector<char> CPosixFileSystem::GetDrives()

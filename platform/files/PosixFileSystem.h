@@ -79,29 +79,30 @@ private:
     // walk goes depth first.
     std::uint32_t PlaceOf(const std::string& root, const std::vector<std::string>& components);
     // Hands the details asked for, a directory at a time in the order the walk met them, to the
-    // reading threads, a few directories ahead of their answers.
+    // reading threads, a few hundred directories ahead of their answers.
     void SendAsked();
 
     // A directory this search enumerated: its parent (none for a drive's root) and its name (a
     // root's: its host directory), and what it was when read.
+    static constexpr std::uint32_t kNoPlace = ~std::uint32_t{0};
+    static constexpr std::uint32_t kNoAsk = ~std::uint32_t{0};
     struct CPlace {
         std::uint32_t nParent;
         std::string name;
         CFileIdentity directory;
+        std::uint32_t nFirstAsk; // the details asked for in it and not sent yet, a chain of asks
+        std::uint32_t nLastAsk;
     };
-    static constexpr std::uint32_t kNoPlace = ~std::uint32_t{0};
     std::vector<CPlace> m_places;
     std::vector<std::uint32_t> m_placePath; // the places from the last one enumerated up to its root
     struct CAsk {
-        std::uint32_t nPlace;
-        std::uint32_t nName; // where its host name lies among m_askNames
-        std::uint32_t nNameLength;
+        std::uint32_t nNext; // the next of its directory
+        CString name;
         std::uint64_t nCookie;
     };
     std::vector<CAsk> m_asks;
-    std::string m_askNames;
-    std::size_t m_nAsksSent = 0; // asks in walk order handed to the readers, once sorted
-    bool m_bAsksSorted = false;
+    std::size_t m_nAsksToSend = 0;
+    std::uint32_t m_nPlaceToSend = 0; // no place before it holds an ask not sent
 
     // One drive's label, read on a thread of its own, which a drive that stopped answering may
     // keep past the caller's wait.

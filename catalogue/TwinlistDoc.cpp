@@ -110,7 +110,7 @@ BOOL CTwinlistDoc::TakeDetails(BOOL bAll)
         if (taken != CDetailsTaken::Coming) {
             // Answered, or given up: a line without its details cannot be shown. Their memory
             // goes before the lines are put in order.
-            std::vector<CAwaiting>().swap(m_awaiting);
+            std::deque<CAwaiting>().swap(m_awaiting);
             std::vector<CFileDetails>().swap(m_answers);
         }
         if (!bAll)

@@ -12,6 +12,7 @@
 #include "Types.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -60,7 +61,7 @@ private:
         std::unique_ptr<CFileEntry> pEntry;
         std::uint32_t nFound;
     };
-    std::vector<CAwaiting> m_awaiting;
+    std::deque<CAwaiting> m_awaiting; // in blocks: no growth copies them all at once
     std::vector<CFileDetails> m_answers;
 
 public:

@@ -177,7 +177,7 @@ void CPosixFileSystem::SendAsked()
     }
     m_pReader->AskDetails(std::move(batches));
     if (m_nAsksToSend == 0)
-        std::vector<CAsk>().swap(m_asks); // all sent: their memory goes now
+        std::deque<CAsk>().swap(m_asks); // all sent: their memory goes now
 }
 
 CDetailsTaken CPosixFileSystem::TakeDetails(std::vector<CFileDetails>& out, bool bWait)
@@ -203,7 +203,7 @@ void CPosixFileSystem::ReleaseDirectories()
     m_pReader.reset();
     m_places.clear();
     m_placePath.clear();
-    std::vector<CAsk>().swap(m_asks);
+    std::deque<CAsk>().swap(m_asks);
     m_nAsksToSend = 0;
     m_nPlaceToSend = 0;
 }

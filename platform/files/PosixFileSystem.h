@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -93,14 +94,14 @@ private:
         std::uint32_t nFirstAsk; // the details asked for in it and not sent yet, a chain of asks
         std::uint32_t nLastAsk;
     };
-    std::vector<CPlace> m_places;
+    std::deque<CPlace> m_places; // in blocks, as the asks: no growth copies them all at once
     std::vector<std::uint32_t> m_placePath; // the places from the last one enumerated up to its root
     struct CAsk {
         std::uint32_t nNext; // the next of its directory
         CString name;
         std::uint64_t nCookie;
     };
-    std::vector<CAsk> m_asks;
+    std::deque<CAsk> m_asks;
     std::size_t m_nAsksToSend = 0;
     std::uint32_t m_nPlaceToSend = 0; // no place before it holds an ask not sent
 

@@ -134,8 +134,9 @@ void CTwinlistView::OnSearch()
 
     // The lines found wait to be put in name order: in pieces, the window answering between
     // them (a few milliseconds each; millions of lines take some hundreds).
-    while (!pDoc->m_duplicates.SettleSome(kLinesPerPiece))
+    do
         PumpOneMessage();
+    while (!pDoc->m_duplicates.SettleSome(kLinesPerPiece));
 
     EndWaitCursor();
     pDoc->m_bSearching = FALSE;

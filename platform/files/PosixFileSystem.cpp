@@ -82,7 +82,7 @@ std::uint32_t CPosixFileSystem::PlaceOf(const std::string& root, const std::vect
     }
     m_placePath.resize(nKept);
     const auto add = [&](std::uint32_t nParent, const std::string& name) {
-        m_places.push_back(CPlace{nParent, name, {}, kNoAsk, kNoAsk});
+        m_places.push_back(CPlace{nParent, name, {}});
         m_placePath.push_back(static_cast<std::uint32_t>(m_places.size() - 1));
     };
     if (nKept == 0) {
@@ -139,13 +139,15 @@ void CPosixFileSystem::AskDetails(std::uint32_t nPlace, const CString& name, std
 {
     if (nPlace >= m_places.size())
         return; // no directory of this search: never answered found
-    // Kept with the other asks of its directory, so the readers get each directory once.
-    CPlace& place = m_places[nPlace];
-    m_asks.push_back(CAsk{kNoAsk, name, nCookie});
-    const auto nAsk = static_cast<std::uint32_t>(m_asks.size() - 1);
-    (place.nLastAsk == kNoAsk ? place.nFirstAsk : m_asks[place.nLastAsk].nNext) = nAsk;
-    place.nLastAsk = nAsk;
-    m_nPlaceToSend = std::min(m_nPlaceToSend, nPlace);
+    // With the asks of its neighbours in the walk's order, appended: the first file of a name
+    // lies in any directory before, and a place of its own for each would be a cache miss.
+    const std::size_t nBucket = nPlace >> kPlacesPerBucketShift;
+    if (nBucket >= m_buckets.size())
+        m_buckets.resize(nBucket + 1);
+    CBucket& bucket = m_buckets[nBucket];
+    bucket.asks.push_back(CAsk{nPlace, name, nCookie});
+    bucket.bSorted = false;
+    m_nBucketToSend = std::min(m_nBucketToSend, nBucket);
     ++m_nAsksToSend;
 }
 
@@ -153,19 +155,29 @@ void CPosixFileSystem::SendAsked()
 {
     std::vector<CDetailsAsked> batches;
     const std::size_t nInFlight = m_pReader->DetailsInFlight();
-    for (; m_nAsksToSend > 0 && nInFlight + batches.size() < kDirectoriesAhead; ++m_nPlaceToSend) {
-        CPlace& place = m_places[m_nPlaceToSend];
-        if (place.nFirstAsk == kNoAsk)
+    while (m_nAsksToSend > 0 && nInFlight + batches.size() < kDirectoriesAhead) {
+        CBucket& bucket = m_buckets[m_nBucketToSend];
+        if (bucket.nSent == bucket.asks.size()) {
+            std::vector<CAsk>().swap(bucket.asks); // all sent: its memory goes now
+            bucket.nSent = 0;
+            ++m_nBucketToSend;
             continue;
+        }
+        if (!bucket.bSorted) {
+            std::stable_sort(bucket.asks.begin() + static_cast<std::ptrdiff_t>(bucket.nSent), bucket.asks.end(),
+                             [](const CAsk& a, const CAsk& b) { return a.nPlace < b.nPlace; });
+            bucket.bSorted = true;
+        }
+        const std::uint32_t nPlace = bucket.asks[bucket.nSent].nPlace;
         CDetailsAsked& asked = batches.emplace_back();
-        asked.directory = place.directory;
-        std::uint32_t n = m_nPlaceToSend;
+        asked.directory = m_places[nPlace].directory;
+        std::uint32_t n = nPlace;
         for (; m_places[n].nParent != kNoPlace; n = m_places[n].nParent)
             asked.dir.components.push_back(m_places[n].name);
         asked.dir.root = m_places[n].name;
         std::reverse(asked.dir.components.begin(), asked.dir.components.end());
-        for (std::uint32_t nAsk = place.nFirstAsk; nAsk != kNoAsk; nAsk = m_asks[nAsk].nNext) {
-            CAsk& ask = m_asks[nAsk];
+        for (; bucket.nSent < bucket.asks.size() && bucket.asks[bucket.nSent].nPlace == nPlace; ++bucket.nSent) {
+            CAsk& ask = bucket.asks[bucket.nSent];
             if (const std::optional<std::string> host = HostName(ask.name.View()))
                 asked.names += *host;
             asked.nameEnds.push_back(static_cast<std::uint32_t>(asked.names.size()));
@@ -173,11 +185,8 @@ void CPosixFileSystem::SendAsked()
             ask.name.Empty();
             --m_nAsksToSend;
         }
-        place.nFirstAsk = place.nLastAsk = kNoAsk;
     }
     m_pReader->AskDetails(std::move(batches));
-    if (m_nAsksToSend == 0)
-        std::deque<CAsk>().swap(m_asks); // all sent: their memory goes now
 }
 
 CDetailsTaken CPosixFileSystem::TakeDetails(std::vector<CFileDetails>& out, bool bWait)
@@ -203,9 +212,9 @@ void CPosixFileSystem::ReleaseDirectories()
     m_pReader.reset();
     m_places.clear();
     m_placePath.clear();
-    std::deque<CAsk>().swap(m_asks);
+    std::vector<CBucket>().swap(m_buckets);
     m_nAsksToSend = 0;
-    m_nPlaceToSend = 0;
+    m_nBucketToSend = 0;
 }
 
 std::vector<char> CPosixFileSystem::GetDrives()

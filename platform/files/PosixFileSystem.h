@@ -86,24 +86,29 @@ private:
     // A directory this search enumerated: its parent (none for a drive's root) and its name (a
     // root's: its host directory), and what it was when read.
     static constexpr std::uint32_t kNoPlace = ~std::uint32_t{0};
-    static constexpr std::uint32_t kNoAsk = ~std::uint32_t{0};
     struct CPlace {
         std::uint32_t nParent;
         std::string name;
         CFileIdentity directory;
-        std::uint32_t nFirstAsk; // the details asked for in it and not sent yet, a chain of asks
-        std::uint32_t nLastAsk;
     };
-    std::deque<CPlace> m_places; // in blocks, as the asks: no growth copies them all at once
+    std::deque<CPlace> m_places; // in blocks: no growth copies them all at once
     std::vector<std::uint32_t> m_placePath; // the places from the last one enumerated up to its root
+    // The details asked for, by the places of 256 neighbouring directories; a bucket is sorted
+    // by place when its turn comes, and let go once sent.
+    static constexpr unsigned kPlacesPerBucketShift = 8;
     struct CAsk {
-        std::uint32_t nNext; // the next of its directory
+        std::uint32_t nPlace;
         CString name;
         std::uint64_t nCookie;
     };
-    std::deque<CAsk> m_asks;
+    struct CBucket {
+        std::vector<CAsk> asks;
+        std::size_t nSent = 0; // asks before it are sent
+        bool bSorted = true;   // from nSent on
+    };
+    std::vector<CBucket> m_buckets;
     std::size_t m_nAsksToSend = 0;
-    std::uint32_t m_nPlaceToSend = 0; // no place before it holds an ask not sent
+    std::size_t m_nBucketToSend = 0; // no bucket before it holds an ask not sent
 
     // One drive's label, read on a thread of its own, which a drive that stopped answering may
     // keep past the caller's wait.

@@ -46,7 +46,7 @@ public:
     {
         m_inner.AskDetails(nPlace, name, nCookie);
     }
-    CDetailsTaken TakeDetails(std::vector<CFileDetails>& out, bool bWait) override { return m_inner.TakeDetails(out, bWait); }
+    CDetailsTaken TakeDetails(std::vector<CFileDetails>& out) override { return m_inner.TakeDetails(out); }
     CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected) override { return m_inner.Delete(path, pExpected); }
     std::vector<char> GetDrives() override { return m_inner.GetDrives(); }
     CString GetVolumeLabel(char chLetter) override { return m_inner.GetVolumeLabel(chLetter); }

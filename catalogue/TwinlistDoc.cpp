@@ -85,11 +85,11 @@ void CTwinlistDoc::Enter(std::unique_ptr<CFileEntry> pEntry, std::uint32_t nFoun
     m_duplicates.Append(std::move(pEntry), nFound);
 }
 
-BOOL CTwinlistDoc::TakeDetails(BOOL bAll)
+BOOL CTwinlistDoc::TakeDetails()
 {
     CDetailsTaken taken = CDetailsTaken::AllTaken;
     while (!m_awaiting.empty()) {
-        taken = AfxGetFileSystem().TakeDetails(m_answers, bAll == TRUE);
+        taken = AfxGetFileSystem().TakeDetails(m_answers);
         for (const CFileDetails& d : m_answers) {
             if (d.nCookie >= m_awaiting.size() || !m_awaiting[d.nCookie].pEntry)
                 continue;
@@ -113,8 +113,6 @@ BOOL CTwinlistDoc::TakeDetails(BOOL bAll)
             std::deque<CAwaiting>().swap(m_awaiting);
             std::vector<CFileDetails>().swap(m_answers);
         }
-        if (!bAll)
-            break;
     }
     return taken == CDetailsTaken::GivenUp ? FALSE : TRUE;
 }

@@ -32,11 +32,10 @@ public:
     // Takes an entry just made for the duplicate list, where it goes in front of every entry of
     // its name; one without its details enters once they are known.
     void AddDuplicate(std::unique_ptr<CFileEntry> pEntry);
-    // Enters the lines whose details have come (with bAll: all of them, waiting for them, the
-    // file system answering meanwhile through its wait hook; a line whose file is gone is left
-    // out). FALSE when the file system gave up waiting: the lines still without details are
-    // left out.
-    BOOL TakeDetails(BOOL bAll);
+    // Enters the lines whose details were asked for, waiting for them (the file system's wait
+    // hook keeps the window answering); a line whose file is gone is left out. FALSE when the
+    // file system gave up waiting: the lines still without details are left out.
+    BOOL TakeDetails();
     // Empties both lists, destroying their entries.
     void EmptyLists();
 

@@ -129,7 +129,7 @@ void CTwinlistView::OnSearch()
     // The first file of each name was read without its details (only files whose name repeats
     // are shown): those of the names found again are read now, the window answering meanwhile.
     // A search cancelled meanwhile leaves out the lines still without them.
-    if (!pDoc->TakeDetails(TRUE))
+    if (!pDoc->TakeDetails())
         bResult = FALSE;
 
     // The lines found wait to be put in name order: in pieces, the window answering between

@@ -141,7 +141,7 @@ TEST_F(FindService, DetailsOfAFileWhoseNameWasNotMetBefore)
             if (!found[i].bDetails && found[i].path.starts_with(dir))
                 files.AskDetails(found[i].nPlace, found[i].name, i);
         std::vector<CFileDetails> details;
-        while (files.TakeDetails(details, true) == CDetailsTaken::Coming) {
+        while (files.TakeDetails(details) == CDetailsTaken::Coming) {
         }
         return details;
     };

@@ -13,7 +13,8 @@ std::vector<CListed> ListWithDetails(CFileSystem& files, const std::string& patt
         }
     }
     std::vector<CFileDetails> details;
-    files.TakeDetails(details, true);
+    while (files.TakeDetails(details) == CDetailsTaken::Coming) {
+    }
     std::vector<bool> gone(listed.size());
     for (const std::size_t i : asked)
         gone[i] = true;

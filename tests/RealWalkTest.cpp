@@ -77,7 +77,8 @@ CWalked WalkDrive(const fs::path& root)
     CWalked walked;
     Walk(files, "c:\\*.*", entered, walked);
     std::vector<CFileDetails> details;
-    files.TakeDetails(details, true);
+    while (files.TakeDetails(details) == CDetailsTaken::Coming) {
+    }
     for (const CFileDetails& d : details)
         if (d.bFound)
             walked.ids.emplace_back(d.id.dev, d.id.ino);

@@ -235,10 +235,8 @@ void CMemoryFileSystem::AskDetails(std::uint32_t nPlace, const CString& name, st
     m_asks.push_back(CAsk{nPlace, name, nCookie});
 }
 
-CDetailsTaken CMemoryFileSystem::TakeDetails(std::vector<CFileDetails>& out, bool bWait)
+CDetailsTaken CMemoryFileSystem::TakeDetails(std::vector<CFileDetails>& out)
 {
-    if (!bWait)
-        return m_asks.empty() ? CDetailsTaken::AllTaken : CDetailsTaken::Coming;
     if (!KeepWaiting()) {
         m_asks.clear();
         return CDetailsTaken::GivenUp;

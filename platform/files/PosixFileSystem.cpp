@@ -38,7 +38,6 @@ constexpr std::size_t kEntriesPerBatch = 1024;
 // they have answered half: their queue stays bounded, each directory opens from those before
 // it, which their chains still hold, and the caller wakes a few times per thousand directories.
 constexpr std::size_t kDirectoriesAhead = 256;
-constexpr std::size_t kNoWait = ~std::size_t{0};
 
 } // namespace
 
@@ -189,18 +188,15 @@ void CPosixFileSystem::SendAsked()
     m_pReader->AskDetails(std::move(batches));
 }
 
-CDetailsTaken CPosixFileSystem::TakeDetails(std::vector<CFileDetails>& out, bool bWait)
+CDetailsTaken CPosixFileSystem::TakeDetails(std::vector<CFileDetails>& out)
 {
     if (!m_pReader)
         return CDetailsTaken::AllTaken; // nothing asked in this search
-    std::size_t nInFlight = kNoWait;
-    if (bWait) {
-        if (!KeepWaiting())
-            return CDetailsTaken::GivenUp;
-        SendAsked();
-        // Half the readers' queue answered, or the last of it.
-        nInFlight = m_nAsksToSend > 0 ? kDirectoriesAhead / 2 : 0;
-    }
+    if (!KeepWaiting())
+        return CDetailsTaken::GivenUp;
+    SendAsked();
+    // Half the readers' queue answered, or the last of it.
+    const std::size_t nInFlight = m_nAsksToSend > 0 ? kDirectoriesAhead / 2 : 0;
     bool bNoneLeft = false;
     if (!m_pReader->TakeDetails(out, nInFlight, bNoneLeft, [this] { return KeepWaiting(); }))
         return CDetailsTaken::GivenUp;

@@ -139,10 +139,10 @@ public:
     // Asks for the details of a file that an enumeration of this search returned without them:
     // the record's nPlace and name. The answer comes with nCookie.
     virtual void AskDetails(std::uint32_t nPlace, const CString& name, std::uint64_t nCookie) = 0;
-    // The answers ready, appended to out. With bWait, it first waits for some (calling onWait
-    // about every 10 ms, and at least once), reading every one asked for in time: called until
-    // it says AllTaken or GivenUp, it hands them all over, a part at a time.
-    virtual CDetailsTaken TakeDetails(std::vector<CFileDetails>& out, bool bWait) = 0;
+    // Answers to the details asked for, appended to out: it waits for some, calling onWait about
+    // every 10 ms and at least once. Called until it says AllTaken or GivenUp, it hands them all
+    // over, a part at a time.
+    virtual CDetailsTaken TakeDetails(std::vector<CFileDetails>& out) = 0;
     // The search is over: every descriptor held for enumerations and reading ahead is given
     // back (a searched drive can be unmounted), and details not taken are forgotten. A read
     // stuck in the file system is left behind.

@@ -43,7 +43,7 @@ public:
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override;
     int FindNext(CFindRecord& record) override;
     void AskDetails(std::uint32_t nPlace, const CString& name, std::uint64_t nCookie) override;
-    CDetailsTaken TakeDetails(std::vector<CFileDetails>& out, bool bWait) override;
+    CDetailsTaken TakeDetails(std::vector<CFileDetails>& out) override;
     void ReleaseDirectories() override;
     CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected = nullptr) override;
     std::vector<char> GetDrives() override;

@@ -272,6 +272,29 @@ TEST(RealWalk, ABatchReadAfterASwapEndsTheListing)
     EXPECT_EQ(a.entries.size(), nFirst); // nothing of the other directory
 }
 
+TEST(RealWalk, AMountMadeAfterTheMountTableWasReadIsNotWalked)
+{
+    // Subdirectories are told from mount points by the mount table, read when the drive's root
+    // is: a directory mounted over after that reads as one that cannot be opened.
+    CTempTree tree;
+    tree.File("sub/under");
+    tree.Dir("other");
+    const CNamespaceResult result = RunInOwnMountNamespace([] { return true; }, [&] {
+        std::atomic<bool> bFrugal{false};
+        CDirectoryChain chain(bFrugal);
+        const std::string root = tree.Root().string();
+        CListing top;
+        chain.ReadBatch(CDirectory{root, {}}, _A_SUBDIR, top);
+        if (top.entries.size() != 2 || mount("none", tree.Path("sub").c_str(), "tmpfs", 0, nullptr) != 0)
+            return false;
+        std::ofstream(tree.Path("sub/over"));
+        CListing sub;
+        chain.ReadBatch(CDirectory{root, {"sub"}}, _A_SUBDIR, sub);
+        return sub.bEnd && !sub.bOpened && sub.entries.empty();
+    });
+    ExpectPassedInNamespace(result, "root, a mount namespace and tmpfs");
+}
+
 TEST(RealWalk, ADirectoryMountedOntoItselfIsWalked)
 {
     CTempTree tree;

@@ -1,6 +1,7 @@
 #include "HugePageBlock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -78,9 +79,12 @@ bool CHugePageBlock::TouchNext()
     constexpr std::size_t kStretch = 2 << 20;
     constexpr std::size_t kSmallPage = 4096;
     const std::size_t nEnd = std::min(m_nBytes, m_nTouched + kStretch);
-    auto* p = static_cast<volatile char*>(m_p);
+    auto* p = static_cast<char*>(m_p);
+    // A write makes the page resident; a read first would map the zero page, which the write
+    // then replaces (a second fault, and a flush of every processor's mapping of it). Adding
+    // nothing is a write that keeps the contents.
     for (; m_nTouched < nEnd; m_nTouched += kSmallPage)
-        p[m_nTouched] = p[m_nTouched]; // a write makes the page resident; reading alone maps the zero page
+        std::atomic_ref<char>(p[m_nTouched]).fetch_add(0, std::memory_order_relaxed);
     m_nTouched = nEnd;
     return m_nTouched >= m_nBytes;
 }

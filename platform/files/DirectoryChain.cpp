@@ -191,14 +191,17 @@ int CDirectoryChain::Open(const CDirectory& dir)
     return fd;
 }
 
-CFileIdentity CDirectoryChain::Identity(int fd) const
+CFileIdentity CDirectoryChain::Identity(int fd, std::uint64_t* pnMount) const
 {
     // FUSE keeps a directory's attributes for a while: a daemon that works by path must say what
     // has the name now, not what had it before (a directory moved meanwhile). Inode numbers may
     // repeat there, so its last write and birth go with them.
     struct statx self;
-    if (statx(fd, "", AT_EMPTY_PATH | (m_bFuse ? AT_STATX_FORCE_SYNC : 0), STATX_INO | STATX_MTIME | STATX_BTIME, &self) != 0)
+    if (statx(fd, "", AT_EMPTY_PATH | (m_bFuse ? AT_STATX_FORCE_SYNC : 0), STATX_INO | STATX_MTIME | STATX_BTIME | STATX_MNT_ID,
+              &self) != 0)
         return {};
+    if (pnMount)
+        *pnMount = (self.stx_mask & STATX_MNT_ID) ? self.stx_mnt_id : 0;
     CFileIdentity here{makedev(self.stx_dev_major, self.stx_dev_minor), self.stx_ino};
     if (m_bFuse) {
         here.mtimeNs = Nanoseconds(self.stx_mtime);
@@ -248,11 +251,22 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
     // What the directory is, asked once its first entries are read: a FUSE daemon that works by
     // path (bindfs) reads the directory that has the name by then.
     if (!listing.bOpened) {
+        std::uint64_t nMount = 0;
+        listing.directory = Identity(fd, &nMount);
+        if (m_nMount && nMount && !IsSameTree(nMount)) {
+            // Mounted here since the mount table was read (subdirectories are told from mount
+            // points by it): it belongs to its own drive, as if it could not be opened.
+            listing.directory = {};
+            listing.bEnd = true;
+            return;
+        }
         listing.bOpened = true;
-        listing.directory = Identity(fd);
     }
     CDosTimeConverter times;
-    const bool bDeferring = pMet && !m_bFuse && !HoldsMountPoint(dir);
+    // Where the mount table shows no mount point, a subdirectory needs no stat of its own: the
+    // directory's own identity, read once it is opened, tells a mount made since.
+    const bool bPlain = !m_bFuse && m_nMount && !HoldsMountPoint(dir);
+    const bool bDeferring = pMet && bPlain;
     const auto addName = [&](const char* name) {
         const std::size_t nName = listing.names.size();
         if (PlainName(name))
@@ -270,6 +284,13 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
             continue; // hidden
         if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR)
             continue; // links, devices, pipes and sockets: no stat needed to skip them
+        if (bPlain && d->d_type == DT_DIR) {
+            if (attribMask & _A_SUBDIR) {
+                const auto [nName, nLength] = addName(d->d_name);
+                listing.entries.push_back(CEntry{nName, nLength, 0, {}, 0, 0, _A_SUBDIR, true});
+            }
+            continue;
+        }
         if (bDeferring && d->d_type == DT_REG && !pMet->TestAndSet(d->d_name)) {
             // A name not met before: its details wait until the walk finds it again.
             const auto [nName, nLength] = addName(d->d_name);

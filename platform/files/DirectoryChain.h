@@ -96,8 +96,9 @@ public:
     void Close();
 
 private:
-    // The identity a listing records of the directory open at fd.
-    CFileIdentity Identity(int fd) const;
+    // The identity a listing records of the directory open at fd; with pnMount, also its mount
+    // (0 where the system does not tell).
+    CFileIdentity Identity(int fd, std::uint64_t* pnMount = nullptr) const;
     // Gives back all but the deepest link, when descriptors are short.
     void Trim();
     // A descriptor of dir, kept by the chain; -1 when it cannot be opened.

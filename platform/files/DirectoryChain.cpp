@@ -322,8 +322,13 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
 
 void CDirectoryChain::ReadDetails(const CDetailsAsked& asked, std::vector<CFileDetails>& out)
 {
-    // Only in the directory that was read: its name may lead to another one by now.
-    const int fd = asked.directory.ino != 0 ? Open(asked.dir) : -1;
+    // Only in the directory that was read, and only while its name still leads to it: opened
+    // afresh, not kept open from before under a name it may no longer have.
+    int fd = asked.directory.ino != 0 ? Open(asked.dir) : -1;
+    if (fd >= 0 && !m_bFresh) {
+        Close();
+        fd = Open(asked.dir);
+    }
     const bool bSame = fd >= 0 && Identity(fd).SameFile(asked.directory);
     CDosTimeConverter times;
     std::uint32_t nStart = 0;

@@ -88,9 +88,10 @@ void CNameCatalogue::DeleteAll()
     for (std::size_t i = 0; m_nCount > 0 && i < m_table.Count(); ++i) {
         CSlot& slot = m_table.Slots()[i];
         if (slot.pEntry) {
-            delete slot.pEntry;
+            slot.pEntry->~CFileEntry();
             slot = CSlot{};
             --m_nCount;
         }
     }
+    m_arena.Reset();
 }

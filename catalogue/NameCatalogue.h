@@ -2,18 +2,20 @@
 // One entry per distinct name found: the search asks it whether a name is new. Its order is
 // never shown, so it is a hash of the names (open addressing, a slot being the name's hash and
 // its entry, four to a cache line): a lookup reads a slot or two and, where the hash matches,
-// the entry's name. The slots lie in huge pages and stay from one search to the next.
+// the entry and the name's bytes, which lie beside it. Entries and names come from chunks of the
+// catalogue's own, one after another; they and the slots stay from one search to the next.
 // Growing moves the slots over a little at each addition, so that no single addition holds
 // the search (moving half a million slots at once took 60 ms), into a table made resident a
 // stretch at a time beforehand (the kernel zeroing its huge pages as the moves first wrote them
 // took 20 to 100 ms).
 
+#include "BlockArena.h"
 #include "FileEntry.h"
 #include "HugePageBlock.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -29,9 +31,10 @@ public:
 
     // The entry of the name (its bytes exactly: names that differ in case are two), or null.
     CFileEntry* Find(std::string_view name) const { return m_nCount == 0 ? nullptr : Find(name, Hash(name)); }
-    // The entry of the name, and false; or, where there is none, the entry make() gives, which
-    // the catalogue takes over, and true. The name is hashed once. Throws std::bad_alloc, leaving
-    // the catalogue as it was, when the slots cannot grow or make() throws.
+    // The entry of the name, and false; or, where there is none, a new entry and true: the one
+    // make(strName) gives, strName being the name in a buffer beside the entry. The name is hashed
+    // once. Throws std::bad_alloc, leaving the catalogue as it was, when the slots cannot grow or
+    // no room can be had.
     template <class MakeFn>
     std::pair<CFileEntry*, bool> FindOrAdd(std::string_view name, MakeFn make)
     {
@@ -39,13 +42,15 @@ public:
         if (CFileEntry* pEntry = m_nCount == 0 ? nullptr : Find(name, nHash))
             return {pEntry, false};
         MakeRoom();
-        std::unique_ptr<CFileEntry> pNew = make();
+        auto* pStorage = static_cast<std::byte*>(m_arena.Allocate(sizeof(CFileEntry) + CString::StorageFor(name)));
+        CFileEntry* pNew = ::new (pStorage) CFileEntry(make(CString::InStorage(pStorage + sizeof(CFileEntry), name)));
         CSlot& slot = m_table.Probe(name, nHash);
-        slot = CSlot{nHash, pNew.release()};
+        slot = CSlot{nHash, pNew};
         ++m_nCount;
         return {slot.pEntry, true};
     }
-    // Destroys every entry; the slots stay for the next search.
+    // Destroys every entry; the slots and the chunks stay for the next search. Other strings
+    // that share a name's buffer must be gone before.
     void DeleteAll();
 
     template <class Fn>
@@ -58,7 +63,7 @@ public:
     }
 
 private:
-    // An empty slot has no entry. The catalogue owns the entries.
+    // An empty slot has no entry. The catalogue owns the entries, which lie in its arena.
     struct CSlot {
         std::uint64_t nHash;
         CFileEntry* pEntry;
@@ -87,4 +92,5 @@ private:
     // The table the slots grow into next, while it is made resident.
     CTable m_next;
     int m_nCount = 0;
+    CBlockArena m_arena; // each entry, and its name's buffer behind it
 };

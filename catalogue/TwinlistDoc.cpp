@@ -22,9 +22,10 @@ void CTwinlistDoc::Serialize(CArchive&) {}
 
 void CTwinlistDoc::EmptyLists()
 {
-    m_catalogue.DeleteAll();
-    m_duplicates.DeleteAll();
+    // The lines first: they share their names' buffers, which lie beside the catalogue's entries.
     m_awaiting.clear();
+    m_duplicates.DeleteAll();
+    m_catalogue.DeleteAll();
     m_answers.clear();
     m_nLinesMade = 0;
     if (m_pWatch)
@@ -48,12 +49,14 @@ void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
 {
     m_heap.Follow();
     const bool bReadOnly = (record.attrib & _A_RDONLY) != 0;
-    const auto [pFound, bNew] = m_catalogue.FindOrAdd(record.name.View(), [&] {
-        return MakeEntry(record.name, record.wr_time, record.wr_date, record.size, strDir, record.id, bReadOnly,
-                         record.bDetails, record.nPlace);
+    const auto [pFound, bNew] = m_catalogue.FindOrAdd(record.name.View(), [&](const CString& strName) {
+        return CFileEntry(strName, record.wr_time, record.wr_date, record.size, strDir, 0, record.id, bReadOnly);
     });
-    if (bNew)
+    if (bNew) {
+        pFound->m_bDetails = record.bDetails;
+        pFound->m_nPlace = record.nPlace;
         return;
+    }
     const CFileEntry& e = *pFound;
     if (e.m_bMark == 0) {
         AddDuplicate(MakeEntry(e.m_strName, e.m_wTime, e.m_wDate, e.m_lSize, e.m_strDir, e.m_id, e.m_bReadOnly, e.m_bDetails,

@@ -143,7 +143,7 @@ TEST(NameCatalogue, EveryNameOnceWhileTheSlotsGrow)
 {
     CNameCatalogue catalogue;
     const auto add = [&](const std::string& name) {
-        catalogue.FindOrAdd(name, [&] { return std::make_unique<CFileEntry>(CString(name.c_str()), 0, 0, 0, CString("c:\\"), 0); });
+        catalogue.FindOrAdd(name, [&](const CString& strName) { return CFileEntry(strName, 0, 0, 0, CString("c:\\"), 0); });
     };
     // Past 91,750 names the next table (4 MiB) is made resident a stretch at a time before the
     // names move into it: checked while it is, just after, and once all have moved.
@@ -178,13 +178,10 @@ TEST(NameCatalogue, AGrowthWithoutMemoryLeavesItAsItWas)
     ASSERT_NE(pid, -1);
     if (pid == 0) {
         CNameCatalogue catalogue;
-        const auto entry = [](int i) {
-            return std::make_unique<CFileEntry>(CString(("n" + std::to_string(i)).c_str()), 0, 0, 0, CString("c:\\"), 0);
-        };
+        const auto entry = [](const CString& strName) { return CFileEntry(strName, 0, 0, 0, CString("c:\\"), 0); };
         int nAdded = 0;
         for (; nAdded < 716; ++nAdded) // 70 % of the first 1,024 slots
-            catalogue.FindOrAdd("n" + std::to_string(nAdded), [&] { return entry(nAdded); });
-        auto pOneMore = entry(nAdded);
+            catalogue.FindOrAdd("n" + std::to_string(nAdded), entry);
         long nKib = 0;
         if (FILE* f = std::fopen("/proc/self/status", "r")) {
             char line[256];
@@ -196,7 +193,7 @@ TEST(NameCatalogue, AGrowthWithoutMemoryLeavesItAsItWas)
         setrlimit(RLIMIT_AS, &limit);
         bool bThrew = false;
         try {
-            catalogue.FindOrAdd("n716", [&] { return std::move(pOneMore); });
+            catalogue.FindOrAdd("n716", entry);
         } catch (const std::bad_alloc&) {
             bThrew = true;
         }

@@ -24,9 +24,22 @@ CString::Rep* CString::Allocate(std::size_t nLength)
 
 void CString::Release() noexcept
 {
-    if (m_pRep && --m_pRep->nRefs == 0)
+    if (m_pRep && --m_pRep->nRefs == 0 && m_pRep->nCapacity != Rep::kInStorage)
         ::operator delete(m_pRep);
     m_pRep = nullptr;
+}
+
+CString CString::InStorage(void* pStorage, std::string_view bytes)
+{
+    auto* pRep = static_cast<Rep*>(pStorage);
+    pRep->nRefs = 1;
+    pRep->nLength = static_cast<std::uint32_t>(bytes.size());
+    pRep->nCapacity = Rep::kInStorage;
+    std::memcpy(pRep->Data(), bytes.data(), bytes.size());
+    pRep->Data()[bytes.size()] = '\0';
+    CString s;
+    s.m_pRep = bytes.empty() ? nullptr : pRep;
+    return s;
 }
 
 void CString::Assign(const char* pch, std::size_t nLength)
@@ -43,7 +56,8 @@ void CString::Assign(const char* pch, std::size_t nLength)
 
 void CString::SetString(const char* pch, int nLength)
 {
-    if (nLength > 0 && m_pRep && m_pRep->nRefs == 1 && static_cast<std::uint32_t>(nLength) <= m_pRep->nCapacity) {
+    if (nLength > 0 && m_pRep && m_pRep->nRefs == 1 && m_pRep->nCapacity != Rep::kInStorage &&
+        static_cast<std::uint32_t>(nLength) <= m_pRep->nCapacity) {
         std::memmove(m_pRep->Data(), pch, static_cast<std::size_t>(nLength)); // pch may lie in the buffer
         m_pRep->nLength = static_cast<std::uint32_t>(nLength);
         m_pRep->Data()[nLength] = '\0';
@@ -159,7 +173,8 @@ char* CString::GetBufferSetLength(int nLength)
         Release();
         return nullptr;
     }
-    if (!m_pRep || m_pRep->nRefs != 1 || m_pRep->nLength != static_cast<std::uint32_t>(nLength)) {
+    if (!m_pRep || m_pRep->nRefs != 1 || m_pRep->nCapacity == Rep::kInStorage ||
+        m_pRep->nLength != static_cast<std::uint32_t>(nLength)) {
         Rep* pRep = Allocate(static_cast<std::size_t>(nLength));
         const int nKeep = GetLength() < nLength ? GetLength() : nLength;
         if (nKeep)

@@ -63,11 +63,18 @@ public:
     // True when both share one buffer (what directory strings of one directory do).
     bool SharesBufferWith(const CString& other) const { return m_pRep && m_pRep == other.m_pRep; }
 
+    // A string whose buffer lies in storage of the caller's, of StorageFor(bytes) bytes, where
+    // it is made: no allocation of its own. Copies share it as any buffer is shared; none of
+    // them frees it, and none may live longer than the storage.
+    static std::size_t StorageFor(std::string_view bytes) { return sizeof(Rep) + bytes.size() + 1; }
+    static CString InStorage(void* pStorage, std::string_view bytes);
+
 private:
     struct Rep {
         std::uint32_t nRefs;
         std::uint32_t nLength;
-        std::uint32_t nCapacity; // bytes the buffer holds, the terminating zero apart
+        std::uint32_t nCapacity; // bytes the buffer holds, the terminating zero apart; kInStorage
+        static constexpr std::uint32_t kInStorage = ~std::uint32_t{0}; // a caller's storage: never freed, never written again
         char* Data() { return reinterpret_cast<char*>(this + 1); }
         const char* Data() const { return reinterpret_cast<const char*>(this + 1); }
     };

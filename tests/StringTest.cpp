@@ -59,6 +59,21 @@ TEST(CString, CopiesShareOneBufferUntilChanged)
     EXPECT_EQ(name, "b.txt");
     name.SetString(name.GetString() + 2, 3); // from its own bytes
     EXPECT_EQ(name, "txt");
+
+    // In its owner's storage: shared by copies, never written through one, never freed.
+    alignas(8) char storage[64];
+    {
+        const CString owned = CString::InStorage(storage, "dup.txt");
+        CString copy = owned;
+        EXPECT_TRUE(copy.SharesBufferWith(owned));
+        copy.SetString("other", 5);
+        AnsiUpper(copy);
+        EXPECT_EQ(owned, "dup.txt");
+        EXPECT_EQ(copy, "OTHER");
+        CString last = owned;
+        AnsiUpper(last);
+        EXPECT_EQ(owned, "dup.txt");
+    } // the last release frees nothing (the storage is on this stack: a sanitized run would tell)
 }
 
 TEST(CString, HoldsAnyBytes)

@@ -431,6 +431,7 @@ bool CDirectoryReader::TakeDetails(std::vector<CFileDetails>& out, std::size_t n
 {
     CShared& s = *m_pShared;
     std::unique_lock lock(s.mutex);
+    auto lastAsked = std::chrono::steady_clock::now();
     for (;;) {
         if (s.bDetailsOutOfMemory)
             throw std::bad_alloc();
@@ -444,8 +445,9 @@ bool CDirectoryReader::TakeDetails(std::vector<CFileDetails>& out, std::size_t n
             return true;
         }
         s.nDetailsWake = nInFlight;
-        const std::cv_status status = s.detailsReady.wait_for(lock, kWaitSlice);
-        if (status == std::cv_status::timeout) {
+        s.detailsReady.wait_for(lock, kWaitSlice);
+        if (const auto now = std::chrono::steady_clock::now(); now - lastAsked >= kWaitSlice) {
+            lastAsked = now;
             lock.unlock();
             const bool bKeep = keepWaiting();
             lock.lock();
@@ -463,6 +465,7 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
     CItem& item = *pItem;
     std::unique_lock lock(s.mutex);
     int nYields = 0;
+    auto lastAsked = std::chrono::steady_clock::now();
     if (s.wanted != pItem) {
         // Back from a subdirectory: this enumeration is the walk's own again.
         s.wanted = pItem;
@@ -508,9 +511,12 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
             continue;
         }
         s.bWalkSleeps = true;
-        const std::cv_status status = s.ready.wait_for(lock, kWaitSlice);
+        s.ready.wait_for(lock, kWaitSlice);
         s.bWalkSleeps = false;
-        if (status == std::cv_status::timeout) {
+        // Every 10 ms of this enumeration's waiting, also where batches came just in time each
+        // (on a cold disk the waits, each cut short, added up to 25 ms without an answer).
+        if (const auto now = std::chrono::steady_clock::now(); now - lastAsked >= kWaitSlice) {
+            lastAsked = now;
             lock.unlock();
             const bool bKeep = keepWaiting();
             lock.lock();

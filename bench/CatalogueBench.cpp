@@ -1,5 +1,6 @@
-// AddFile as the catalogue grows: random names, a third of them repeats of earlier ones.
-// The cost per call should barely grow from 100,000 to 1,000,000 files.
+// AddFile as the catalogue grows: random names, a third of them repeats of earlier ones, and the
+// duplicate list put in order once at the end, as a search does. The cost per call should barely
+// grow from 100,000 to 1,000,000 files.
 
 #include "TwinlistDoc.h"
 
@@ -38,7 +39,7 @@ void BM_AddFile(benchmark::State& state)
             record.name = name;
             doc.AddFile(record, dir);
         }
-        benchmark::DoNotOptimize(doc.m_duplicates.GetCount());
+        benchmark::DoNotOptimize(doc.m_duplicates.GetHeadPosition());
         state.PauseTiming(); // destroying the lists is not AddFile's cost
         doc.EmptyLists();
         state.ResumeTiming();

@@ -152,18 +152,18 @@ struct CDirectoryReader::CShared {
             wake.notify_one();
     }
 
-    // Reads the details asked for in one directory: the lock is held on entry and on return.
-    void ReadDetails(CDirectoryChain& chain, std::unique_lock<std::mutex>& lock)
+    // Runs a call into the drive at root with the lock released, the drive counted as in a call
+    // meanwhile (a walk that ends while the call is stuck holds the drive back from later ones).
+    // False where it ran out of memory. The lock is held on entry and on return.
+    template <class CallFn>
+    bool CallIntoDrive(const std::string& root, std::unique_lock<std::mutex>& lock, CallFn call)
     {
-        CDetailsAsked batch = std::move(asked.front());
-        asked.pop_front();
-        std::vector<CFileDetails> found;
         bool bOutOfMemory = false;
         std::optional<std::unordered_multiset<std::string>::iterator> itCall;
         try {
-            itCall = inCall.insert(batch.dir.root);
+            itCall = inCall.insert(root);
             lock.unlock();
-            chain.ReadDetails(batch, found);
+            call();
         } catch (const std::bad_alloc&) {
             bOutOfMemory = true;
         }
@@ -174,6 +174,16 @@ struct CDirectoryReader::CShared {
                 CLeftBehind::Instance().Remove(**itCall);
             inCall.erase(*itCall);
         }
+        return !bOutOfMemory;
+    }
+
+    // Reads the details asked for in one directory: the lock is held on entry and on return.
+    void ReadDetails(CDirectoryChain& chain, std::unique_lock<std::mutex>& lock)
+    {
+        CDetailsAsked batch = std::move(asked.front());
+        asked.pop_front();
+        std::vector<CFileDetails> found;
+        const bool bOutOfMemory = !CallIntoDrive(batch.dir.root, lock, [&] { chain.ReadDetails(batch, found); });
         --nAskedInFlight;
         try {
             if (bOutOfMemory)
@@ -296,22 +306,9 @@ struct CDirectoryReader::CShared {
                 batch.nRead = pItem->listing.nRead;
                 batch.held = std::move(pItem->listing.held);
                 batch.directory = pItem->listing.directory; // what a reopened descriptor must still be
-                bool bOutOfMemory = false;
-                std::optional<std::unordered_multiset<std::string>::iterator> itCall;
-                try {
-                    itCall = inCall.insert(pItem->dir.root);
-                    lock.unlock();
-                    chain.ReadBatch(pItem->dir, nMaskNow, batch, &met);
-                } catch (const std::bad_alloc&) {
-                    bOutOfMemory = true; // handed to the walk, which reports it
-                }
-                if (!lock.owns_lock())
-                    lock.lock();
-                if (itCall) {
-                    if (bLeftBehind)
-                        CLeftBehind::Instance().Remove(**itCall);
-                    inCall.erase(*itCall);
-                }
+                // Running out of memory is handed to the walk, which reports it.
+                const bool bOutOfMemory =
+                    !CallIntoDrive(pItem->dir.root, lock, [&] { chain.ReadBatch(pItem->dir, nMaskNow, batch, &met); });
                 pItem->bReading = false;
                 if (pItem->nGeneration == nGeneration) {
                     try {

@@ -83,6 +83,22 @@ private:
     std::unordered_map<std::string, int> m_calls;
 };
 
+// Asks keepWaiting, the lock released, once every 10 ms of the caller's waiting, also where each
+// wait was cut short by a batch that came just in time (on a cold disk such waits added up to
+// 25 ms without an answer); false where it gave up.
+bool AskEverySlice(std::chrono::steady_clock::time_point& lastAsked, std::unique_lock<std::mutex>& lock,
+                   const std::function<bool()>& keepWaiting)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastAsked < kWaitSlice)
+        return true;
+    lastAsked = now;
+    lock.unlock();
+    const bool bKeep = keepWaiting();
+    lock.lock();
+    return bKeep;
+}
+
 // How often a reading thread looks again whether a drive's calls left behind have returned.
 constexpr auto kLeftBehindPoll = std::chrono::milliseconds(10);
 
@@ -443,14 +459,8 @@ bool CDirectoryReader::TakeDetails(std::vector<CFileDetails>& out, std::size_t n
         }
         s.nDetailsWake = nInFlight;
         s.detailsReady.wait_for(lock, kWaitSlice);
-        if (const auto now = std::chrono::steady_clock::now(); now - lastAsked >= kWaitSlice) {
-            lastAsked = now;
-            lock.unlock();
-            const bool bKeep = keepWaiting();
-            lock.lock();
-            if (!bKeep)
-                return false;
-        }
+        if (!AskEverySlice(lastAsked, lock, keepWaiting))
+            return false;
     }
 }
 
@@ -510,15 +520,7 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
         s.bWalkSleeps = true;
         s.ready.wait_for(lock, kWaitSlice);
         s.bWalkSleeps = false;
-        // Every 10 ms of this enumeration's waiting, also where batches came just in time each
-        // (on a cold disk the waits, each cut short, added up to 25 ms without an answer).
-        if (const auto now = std::chrono::steady_clock::now(); now - lastAsked >= kWaitSlice) {
-            lastAsked = now;
-            lock.unlock();
-            const bool bKeep = keepWaiting();
-            lock.lock();
-            if (!bKeep)
-                return CNext::Interrupted;
-        }
+        if (!AskEverySlice(lastAsked, lock, keepWaiting))
+            return CNext::Interrupted;
     }
 }

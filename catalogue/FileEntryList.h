@@ -61,7 +61,6 @@ private:
         mutable POSITION position;
     };
     struct CKeyLess {
-        using is_transparent = void;
         const CObList* pList;
         std::string_view Name(const CKey& k) const
         {

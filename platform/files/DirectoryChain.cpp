@@ -95,12 +95,12 @@ int CDirectoryChain::OpenFrom(const CDirectory& dir)
         m_nDev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
         m_nMount = (stx.stx_mask & STATX_MNT_ID) ? stx.stx_mnt_id : 0;
         m_sameTree.clear();
-        m_mounts.clear();
         m_bFuse = IsFuse(m_rootFd);
         // The drive's directory is the canonical path that the mount table speaks of too.
+        m_mounts = ParseMountInfo(ReadMountInfo());
         m_mountParents.clear();
         const std::string prefix = m_root == "/" ? "/" : m_root + "/";
-        for (const CMount& m : ParseMountInfo(ReadMountInfo())) {
+        for (const CMount& m : m_mounts) {
             if (m.point.size() > prefix.size() && m.point.compare(0, prefix.size(), prefix) == 0) {
                 const std::size_t nSlash = m.point.rfind('/');
                 m_mountParents.insert(nSlash < prefix.size() ? std::string() : m.point.substr(prefix.size(), nSlash - prefix.size()));
@@ -143,8 +143,6 @@ bool CDirectoryChain::IsSameTree(std::uint64_t nMount)
         return true;
     if (const auto it = m_sameTree.find(nMount); it != m_sameTree.end())
         return it->second;
-    if (m_mounts.empty())
-        m_mounts = ParseMountInfo(ReadMountInfo());
     return m_sameTree[nMount] = ContinuesMount(m_mounts, m_nMount, nMount);
 }
 
@@ -331,14 +329,12 @@ void CDirectoryChain::ReadDetails(const CDetailsAsked& asked, std::vector<CFileD
     }
     const bool bSame = fd >= 0 && Identity(fd).SameFile(asked.directory);
     CDosTimeConverter times;
-    std::uint32_t nStart = 0;
-    for (std::size_t i = 0; i < asked.cookies.size(); ++i) {
-        const std::string name = asked.names.substr(nStart, asked.nameEnds[i] - nStart);
-        nStart = asked.nameEnds[i];
+    const char* name = asked.names.c_str();
+    for (std::size_t i = 0; i < asked.cookies.size(); ++i, name += std::strlen(name) + 1) {
         CFileDetails& d = out.emplace_back();
         d.nCookie = asked.cookies[i];
         struct statx stx;
-        if (!bSame || statx(fd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxFields | STATX_MNT_ID, &stx) != 0 ||
+        if (!bSame || statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxFields | STATX_MNT_ID, &stx) != 0 ||
             !S_ISREG(stx.stx_mode) || !OnDrive(stx))
             continue;
         const CDosDateTime dt = times.Convert(static_cast<std::time_t>(stx.stx_mtime.tv_sec));

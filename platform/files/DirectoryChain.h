@@ -58,8 +58,7 @@ struct CListing {
 struct CDetailsAsked {
     CDirectory dir;
     CFileIdentity directory; // what the directory was when read: details come from no other
-    std::string names;
-    std::vector<std::uint32_t> nameEnds; // where each name ends among the names
+    std::string names; // the host names, each followed by a zero, one for each cookie
     std::vector<std::uint64_t> cookies;
 };
 
@@ -120,7 +119,7 @@ private:
     std::uint64_t m_nMount = 0; // the root's mount; 0 where the system gives no mount ids
     bool m_bFuse = false; // the drive's file system is FUSE: inode numbers may repeat, offsets may not seek
     std::unordered_map<std::uint64_t, bool> m_sameTree; // other mounts met: part of the tree?
-    std::vector<CMount> m_mounts; // the mount table, read once another mount is met
+    std::vector<CMount> m_mounts; // the mount table, read when the root is opened
     // The directories below the root, relative to it ("" the root), that hold a mount point.
     std::unordered_set<std::string> m_mountParents;
     std::vector<std::string> m_path; // the components of the deepest directory opened

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -199,15 +199,16 @@ struct CDirectoryReader::CShared {
         CDetailsAsked batch = std::move(asked.front());
         asked.pop_front();
         std::vector<CFileDetails> found;
-        const bool bOutOfMemory = !CallIntoDrive(batch.dir.root, lock, [&] { chain.ReadDetails(batch, found); });
+        bool bRead = CallIntoDrive(batch.dir.root, lock, [&] { chain.ReadDetails(batch, found); });
         --nAskedInFlight;
         try {
-            if (bOutOfMemory)
-                throw std::bad_alloc();
-            answers.insert(answers.end(), found.begin(), found.end());
+            if (bRead)
+                answers.insert(answers.end(), found.begin(), found.end());
         } catch (const std::bad_alloc&) {
-            bDetailsOutOfMemory = true; // handed to the walk, which reports it
+            bRead = false;
         }
+        if (!bRead)
+            bDetailsOutOfMemory = true; // handed to the walk, which reports it
         // The walk wakes only once as many are left as it waits for, not for each directory.
         if (nAskedInFlight == nDetailsWake || bDetailsOutOfMemory)
             detailsReady.notify_all();

@@ -60,7 +60,7 @@ int CPosixFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecord
         }
     }
     auto state = std::make_unique<CPosixFindState>();
-    CDirectory dir{std::string(root->View()), parsed->components};
+    CDirectory dir{std::string(root->View()), std::move(parsed->components)};
     state->nPlace = PlaceOf(dir.root, dir.components);
     state->pItem = m_pReader->Begin(dir, attrib);
     const std::uint32_t nPlace = state->nPlace;
@@ -163,8 +163,8 @@ void CPosixFileSystem::SendAsked()
             continue;
         }
         if (!bucket.bSorted) {
-            std::stable_sort(bucket.asks.begin() + static_cast<std::ptrdiff_t>(bucket.nSent), bucket.asks.end(),
-                             [](const CAsk& a, const CAsk& b) { return a.nPlace < b.nPlace; });
+            std::sort(bucket.asks.begin() + static_cast<std::ptrdiff_t>(bucket.nSent), bucket.asks.end(),
+                      [](const CAsk& a, const CAsk& b) { return a.nPlace < b.nPlace; });
             bucket.bSorted = true;
         }
         const std::uint32_t nPlace = bucket.asks[bucket.nSent].nPlace;
@@ -177,9 +177,10 @@ void CPosixFileSystem::SendAsked()
         std::reverse(asked.dir.components.begin(), asked.dir.components.end());
         for (; bucket.nSent < bucket.asks.size() && bucket.asks[bucket.nSent].nPlace == nPlace; ++bucket.nSent) {
             CAsk& ask = bucket.asks[bucket.nSent];
+            // A name that cannot be one (no host name holds a zero) is not found.
             if (const std::optional<std::string> host = HostName(ask.name.View()))
                 asked.names += *host;
-            asked.nameEnds.push_back(static_cast<std::uint32_t>(asked.names.size()));
+            asked.names += '\0';
             asked.cookies.push_back(ask.nCookie);
             ask.name.Empty();
             --m_nAsksToSend;

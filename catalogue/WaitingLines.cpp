@@ -19,10 +19,6 @@ std::uint64_t KeyAt(std::string_view name, std::size_t nFrom)
     return n;
 }
 
-} // namespace
-
-namespace {
-
 // The order of two names whose first sixteen bytes are the same, by what follows.
 int CompareTails(const CFileEntry& a, const CFileEntry& b)
 {
@@ -56,13 +52,19 @@ bool CWaitingLines::SameName(const CLine& a, const CLine& b)
 
 bool CWaitingLines::FrontHasLastName() const { return m_bHandedOver && SameName(Head(m_heap.front()), m_last); }
 
+void CWaitingLines::SortFilling()
+{
+    if (!m_bFilling)
+        return;
+    CRun& run = m_runs.back();
+    std::sort(run.lines.get(), run.lines.get() + run.nCount, Before);
+    m_bFilling = false;
+}
+
 void CWaitingLines::Add(std::unique_ptr<CFileEntry>& pEntry, std::uint32_t nFound)
 {
-    if (m_bFilling && m_runs.back().nCount == kRunLength) {
-        CRun& run = m_runs.back();
-        std::sort(run.lines.get(), run.lines.get() + run.nCount, Before);
-        m_bFilling = false;
-    }
+    if (m_bFilling && m_runs.back().nCount == kRunLength)
+        SortFilling();
     if (!m_bFilling) {
         CRun run;
         run.lines = std::make_unique_for_overwrite<CLine[]>(kRunLength);
@@ -78,11 +80,7 @@ void CWaitingLines::Add(std::unique_ptr<CFileEntry>& pEntry, std::uint32_t nFoun
 // Sorts the run that was filling, and makes the runs' heads the heap that merges them.
 void CWaitingLines::BeginMerge()
 {
-    if (m_bFilling) {
-        CRun& run = m_runs.back();
-        std::sort(run.lines.get(), run.lines.get() + run.nCount, Before);
-        m_bFilling = false;
-    }
+    SortFilling();
     m_heap.clear();
     for (std::size_t i = 0; i < m_runs.size(); ++i)
         if (m_runs[i].nNext < m_runs[i].nCount)

@@ -59,6 +59,8 @@ private:
         std::size_t nNext = 0; // the next line merged
     };
     static bool Before(const CLine& a, const CLine& b);
+    // Sorts the run being filled; lines added later start a run of their own.
+    void SortFilling();
     void SiftDown(std::size_t i);
     const CLine& Head(std::size_t nRun) const { return m_runs[nRun].lines[m_runs[nRun].nNext]; }
 

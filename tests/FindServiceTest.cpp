@@ -163,6 +163,13 @@ TEST_F(FindService, DetailsOfAFileWhoseNameWasNotMetBefore)
     EXPECT_FALSE(details.empty());
     for (const CFileDetails& d : details)
         EXPECT_FALSE(d.bFound) << found[d.nCookie].path;
+
+    // A caller that gives up waiting (Cancel Search) gets no answers.
+    files.AskDetails(found[0].nPlace, found[0].name, 0);
+    files.onWait = [] { return false; };
+    details.clear();
+    EXPECT_EQ(files.TakeDetails(details), CDetailsTaken::GivenUp);
+    EXPECT_TRUE(details.empty());
 }
 
 TEST_F(FindService, SizesAndTimes)

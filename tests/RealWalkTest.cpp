@@ -36,6 +36,7 @@ struct CWalked {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ids; // every file found, as often as found
     int nMixed = 0; // listings that held files of two directories (their names' first letters)
     int nFiles = 0;
+    int nWithoutDetails = 0; // files whose details were asked for at the end
 };
 
 // Walks a drive as the search does (a directory entered before counts as empty).
@@ -55,10 +56,12 @@ void Walk(CFileSystem& files, const std::string& pattern, CEnteredDirectories& e
             firstLetters.insert(r.name.GetAt(0));
             // A file whose name was not met before has its details asked for at the end, as a
             // search does for the first file of a name found again.
-            if (r.bDetails)
+            if (r.bDetails) {
                 ids.emplace_back(r.id.dev, r.id.ino);
-            else
+            } else {
                 files.AskDetails(r.nPlace, r.name, 0);
+                ++walked.nWithoutDetails;
+            }
             // The search's own work on each file: time for the readers to read ahead elsewhere
             // and come back to a large directory by its name.
             if (++walked.nFiles % 512 == 0)
@@ -333,11 +336,14 @@ TEST(RealWalk, RepeatedInodeNumbersOnFuseHideNoDirectory)
             struct stat two;
             const bool bRepeated = stat((mirror / "one/sub").c_str(), &one) == 0 &&
                                    stat((mirror / "two/sub").c_str(), &two) == 0 && one.st_ino == two.st_ino;
-            const std::size_t nFound = WalkDrive(mirror).ids.size();
+            const CWalked walked = WalkDrive(mirror);
+            const std::size_t nFound = walked.ids.size();
             umount2(mirror.c_str(), MNT_DETACH);
             std::printf("bindfs over two tmpfs: inode numbers %s, %zu of 2 files found\n",
                         bRepeated ? "repeated" : "distinct", nFound);
-            return nFound == 2;
+            // FUSE is stat-ed as it is read: a daemon that works by path may answer for another
+            // directory later.
+            return nFound == 2 && walked.nWithoutDetails == 0;
         });
     ExpectPassedInNamespace(result, "root, a mount namespace, tmpfs and bindfs");
 }

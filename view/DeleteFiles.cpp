@@ -162,9 +162,19 @@ void CTwinlistView::RestoreInterruptedDeletions()
 {
     const CScopedOverride<CWaitHook> waiting(AfxGetFileSystem().onWait, AfxPumpWhileWaiting);
     const CRestoreReport report = AfxGetFileSystem().RestoreInterruptedDeletions();
-    if (report.restored.empty() && report.kept.empty())
+    if (report.restored.empty() && report.kept.empty() && report.ignored.empty() && report.unusedJournal.IsEmpty())
         return;
     CString strText;
+    if (!report.unusedJournal.IsEmpty())
+        strText += "Twinlist does not use the directory of its journal of deletions, since it is not yours alone (another "
+                   "user owns it, or others may write to it):\n" + Shown(report.unusedJournal) +
+                   "\nNo file is deleted until it is your own and no one else may write to it.\n";
+    if (!report.ignored.empty()) {
+        strText += "The journal of deletions holds entries that Twinlist did not write, or whose file is not the one "
+                   "recorded; nothing was renamed for them:\n";
+        for (const CString& strPath : report.ignored)
+            strText += Shown(strPath) + "\n";
+    }
     if (!report.restored.empty()) {
         strText += "A deletion was interrupted (the program ended, or a drive stopped answering) while these files had a "
                    "private name; they have their own names back:\n";
@@ -175,5 +185,6 @@ void CTwinlistView::RestoreInterruptedDeletions()
         strText += "\nAn interrupted deletion left this file under a private name, and it cannot have its own name back, "
                    "since another file has it now:\n" + Shown(strPath) + "\nIt is named:\n" + Shown(strNow) +
                    "\nRename it as you wish; nothing was lost.\n";
-    AfxMessageBox(strText, MB_OK | (report.kept.empty() ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+    const bool bWarn = !report.kept.empty() || !report.ignored.empty() || !report.unusedJournal.IsEmpty();
+    AfxMessageBox(strText, MB_OK | (bWarn ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
 }

@@ -3,7 +3,13 @@
 // for the moment between the last check and the unlink; should the program end in that moment
 // (a kill, a crash, a logout, a drive given up), the journal tells the next start where it is,
 // so that no file stays hidden for good.
+//
+// The journal obeys only itself: its directory must be the user's own and writable by no one
+// else, its files are never reached through a link, and an entry is obeyed only where its names
+// are single components, its private name has the form a deletion gives, and the file under it
+// is the one recorded.
 
+#include "Fd.h"
 #include "FileSystem.h"
 
 #include <chrono>
@@ -15,14 +21,28 @@
 #include <vector>
 
 // One deletion: the file name in the host directory dir is about to be, or is, named hidden.
+// The file is told by its file system, inode number, birth time (0 where not kept) and size.
 struct CJournalEntry {
     std::string dir;
     std::string name;
     std::string hidden;
-    std::uint64_t dev = 0; // the file's, which its directory shares: a drive not mounted differs
+    std::string fileSystem; // FileSystemOf the directory: a drive not mounted now differs
     std::uint64_t ino = 0;
-    long nOwner = 0; // the process deleting it
+    std::int64_t btimeNs = 0;
+    std::uint64_t size = 0;
+    std::string owner; // the random id of the process deleting it
 };
+
+// What identifies the file system of the directory dirFd, as the journal records it.
+std::string FileSystemOf(int dirFd);
+
+// A name of our own in the file's directory for the moment between the last check and the
+// unlink: hidden, so no walk lists it, and of 128 random bits, so no one else has it.
+std::string NewPrivateName();
+
+// Whether name is one that a deletion gives a file for a moment: ".twinlist-delete-" and 32
+// hexadecimal digits.
+bool IsPrivateName(const std::string& name);
 
 class CDeletionJournal {
 public:
@@ -35,7 +55,8 @@ public:
     ~CDeletionJournal();
 
     // Records the entry durably (written, flushed to the disk, renamed into place, its directory
-    // flushed) before the file moves. FALSE when that fails: the file must not move then.
+    // flushed) before the file moves. FALSE when that fails, or the directory is not the user's
+    // own: the file must not move then.
     bool Record(CJournalEntry entry);
     // The deletion of hidden has ended with its file deleted or back under its name.
     void Clear(const std::string& hidden);
@@ -46,8 +67,11 @@ public:
     // Puts back under its own name every file that an ended process, or an ended deletion of
     // this one, left under a private name, never over another file. Entries whose directory is
     // not on the drive it was (not mounted now) stay for a later time; so do files whose name is
-    // taken, told once a run. The drives are asked with no lock held: a call that does not
-    // return holds up nothing but itself (and later replays, which return at once meanwhile).
+    // taken, told once a run. An entry it does not obey is told once and dropped; a directory
+    // that is not the user's own is told once a run and left alone. The files of ended owners
+    // and temporary files left by ended writers go. The drives are asked with no lock held: a
+    // call that does not return holds up nothing but itself (and later replays, which return at
+    // once meanwhile).
     CRestoreReport Replay();
 
     // Waits at most timeout for this process's deletions under way: ending the program gives
@@ -55,10 +79,16 @@ public:
     void WaitForDeletions(std::chrono::milliseconds timeout);
 
 private:
-    std::vector<CJournalEntry> Read() const;
-    bool Write(const std::vector<CJournalEntry>& entries) const;
-    bool OwnerEnded(long nOwner) const;
-    bool HoldOwnership();
+    // The journal's directory, opened without following a link, made (0700) with its parents
+    // where bCreate and it is missing; invalid where it is missing or not the user's own
+    // (m_bUnsafe then).
+    CFd OpenDirectory(bool bCreate);
+    std::vector<CJournalEntry> Read(int dirFd, std::vector<std::string>* pMalformed = nullptr) const;
+    bool Write(int dirFd, const std::vector<CJournalEntry>& entries) const;
+    bool OwnerEnded(int dirFd, const std::string& owner) const;
+    bool HoldOwnership(int dirFd);
+    bool IsOurs(const std::string& owner) const;
+    void RemoveLeftovers(int dirFd) const;
 
     std::string m_directory;
     std::mutex m_mutex;
@@ -66,5 +96,9 @@ private:
     std::set<std::string> m_underWay; // private names of this process's deletions not ended
     std::set<std::string> m_reported; // private names told as kept: told once a run
     bool m_bReplaying = false;
-    int m_ownerFd = -1; // held, locked, while this process lives: it is alive
+    bool m_bUnsafe = false;       // the directory is not the user's own, or others may write to it
+    bool m_bToldUnsafe = false;   // that was told
+    CFd m_ownerFd;                // held, locked, while this process lives: it is alive
+    std::string m_owner;          // this process's random id, with m_ownerFd
+    unsigned m_nOwnerForks = 0;   // the forks counted when m_owner was made: a child makes its own
 };

@@ -13,12 +13,9 @@
 #include "PosixFileSystem.h"
 #include "SignalsDeferred.h"
 
-#include <stdio.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <chrono>
-#include <random>
 
 namespace {
 
@@ -64,16 +61,6 @@ private:
     std::string m_hidden;
 };
 
-// A name of our own in the file's directory for the moment between the last check and the
-// unlink: hidden, so no walk lists it, and of 128 random bits, so no one else has it.
-std::string PrivateName()
-{
-    std::random_device random;
-    char text[40];
-    std::snprintf(text, sizeof text, "%08x%08x%08x%08x", random(), random(), random(), random());
-    return std::string(".twinlist-delete-") + text;
-}
-
 } // namespace
 
 CDeleteJob::CResult CDeleteJob::Run() const
@@ -97,12 +84,13 @@ CDeleteJob::CResult CDeleteJob::Run() const
     // So the file moves to a private name first, is checked there, and only then goes. The
     // journal knows of it first: should the program end meanwhile, the next start puts it back.
     const CSignalsDeferred signals(pControl);
-    const std::string hidden = PrivateName();
-    struct statx dir;
-    if (statx(dirFd.Get(), "", AT_EMPTY_PATH, STATX_INO, &dir) != 0)
+    const std::string hidden = NewPrivateName();
+    const std::string fileSystem = FileSystemOf(dirFd.Get());
+    if (fileSystem.empty())
         return {CDeleteResult::Refused};
     CDeletionJournal& journal = CDeletionJournal::Instance();
-    if (!journal.Record({HostDirectory(file), name, hidden, makedev(dir.stx_dev_major, dir.stx_dev_minor), checked.stx_ino}))
+    if (!journal.Record({HostDirectory(file), name, hidden, fileSystem, checked.stx_ino, IdentityOf(checked).btimeNs,
+                         checked.stx_size, {}}))
         return {CDeleteResult::NoJournal};
     const CJournalled journalled(journal, hidden);
     if (!RenameNoReplace(dirFd.Get(), name, hidden)) {

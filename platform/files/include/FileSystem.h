@@ -80,6 +80,11 @@ struct CDeleteOutcome {
 struct CRestoreReport {
     std::vector<CString> restored;
     std::vector<std::pair<CString, CString>> kept; // its own name, and the name it keeps
+    // Entries of the journal that were not obeyed (not of the form a deletion writes, or the file
+    // under the private name is not the one recorded): the path each names.
+    std::vector<CString> ignored;
+    // The journal's directory, where it was not used: another user's, or others may write to it.
+    CString unusedJournal;
 };
 
 // The details of a file found without them, as a record has them; bFound is false where the file

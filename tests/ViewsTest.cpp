@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,6 +44,12 @@ CDeleteResult DeleteLine(const fs::path& c, const fs::path& d, const std::string
     map.Set('c', CString(c.string()));
     map.Set('d', CString(d.string()));
     return DeleteAsListed(map, line, other);
+}
+
+std::string Contents(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool NoPrivateNameLeft(const fs::path& root)
@@ -161,6 +168,67 @@ TEST(Views, OneImageOnTwoLoopDevices)
             return bOk;
         });
     ExpectPassedInNamespace(result, "root, a mount namespace and two loop devices");
+}
+
+TEST(Views, OneFileSystemThroughTwoDevices)
+{
+    // An XFS image on a loop device, and a second loop device over the first mounted read-only
+    // without its UUID check, as a second device node of one disk would be (device mapper,
+    // multipath): XFS tells its mounts apart by device, its UUID says they are one.
+    CTempTree tree;
+    tree.Dir("a");
+    tree.Dir("b");
+    const fs::path image = tree.Path("disk.img"), a = tree.Path("a"), b = tree.Path("b");
+    std::string first, second;
+    const auto attach = [](const std::string& file, std::string& device) {
+        FILE* p = popen(("losetup -f --show " + file).c_str(), "r");
+        char line[64] = {};
+        const bool bOk = p && std::fgets(line, sizeof line, p) != nullptr;
+        if (p)
+            pclose(p);
+        device = std::string(line, std::strcspn(line, "\n"));
+        return bOk && !device.empty();
+    };
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] {
+            // The files are on the disk (the log written back by an unmount) before b reads it.
+            if (!Shell("truncate -s 300M " + image.string()) || !Shell("mkfs.xfs -q " + image.string()) ||
+                !attach(image.string(), first) || !Shell("mount " + first + " " + a.string()))
+                return false;
+            fs::create_directories(a / "one");
+            fs::create_directories(a / "two");
+            std::ofstream(a / "x.txt") << "the only copy";
+            std::ofstream(a / "one/y.txt") << "a copy";
+            std::ofstream(a / "two/y.txt") << "a copy";
+            return Shell("umount " + a.string()) && Shell("mount " + first + " " + a.string()) &&
+                   attach(first, second) && Shell("mount -o ro,nouuid,norecovery " + second + " " + b.string());
+        },
+        [&] {
+            std::ifstream in("/proc/self/mountinfo");
+            const CDriveMap defaults = CDriveMap::FromMountInfo(std::string(std::istreambuf_iterator<char>(in), {}));
+            int nShown = 0;
+            for (char letter : defaults.Letters())
+                nShown += defaults.Root(letter)->View() == a.string() || defaults.Root(letter)->View() == b.string();
+            const bool bOneOffered = nShown == 1, bRefused = Refused(a, b) && Refused(b, a);
+            // The only copy, whose other line is its view through b; a real copy whose only
+            // other line is on b; and that copy with its other line on a, which proves it.
+            const CDeleteResult only = DeleteLine(a, b, "c:\\x.txt", "d:\\x.txt");
+            const CDeleteResult onSecond = DeleteLine(a, b, "c:\\one\\y.txt", "d:\\two\\y.txt");
+            const CDeleteResult onFirst = DeleteLine(a, b, "c:\\one\\y.txt", "c:\\two\\y.txt");
+            std::printf("xfs on %s and %s: offered %d of the two, refused %d; Yes on the only copy %d, on a copy whose "
+                        "other line is on b %d, on a %d\n",
+                        first.c_str(), second.c_str(), nShown, bRefused, static_cast<int>(only),
+                        static_cast<int>(onSecond), static_cast<int>(onFirst));
+            std::fflush(stdout);
+            const bool bOk = bOneOffered && bRefused && only == CDeleteResult::LastCopy &&
+                             onSecond == CDeleteResult::LastCopy && onFirst == CDeleteResult::Deleted &&
+                             Contents(a / "x.txt") == "the only copy" && Contents(a / "two/y.txt") == "a copy";
+            Shell("umount " + b.string());
+            Shell("losetup -d " + second);
+            Shell("umount -d " + a.string());
+            return bOk;
+        });
+    ExpectPassedInNamespace(result, "root, a mount namespace, loop devices and mkfs.xfs");
 }
 
 TEST(Views, FuseFileSystemsThatJoinDirectories)

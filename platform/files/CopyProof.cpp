@@ -1,6 +1,7 @@
 #include "CopyProof.h"
 
 #include "DirectoryOf.h"
+#include "FileSystemIdentity.h"
 #include "FileSystemKind.h"
 #include "Identity.h"
 
@@ -38,6 +39,8 @@ CDeleteResult CheckOthers(int dirFd, const struct statx& moved, const std::vecto
 {
     bool bProof = false;
     bool bUnproven = false; // a copy shown where only a daemon or a server says so
+    const std::vector<CMount> mounts = MountsOfFileSystems(ReadMountInfo());
+    const CMount* pHere = MountOf(dirFd, mounts);
     for (const CDeleteTarget& other : others) {
         const CFd otherFd = OpenDirectoryOf(other);
         if (otherFd.Get() < 0)
@@ -48,8 +51,13 @@ CDeleteResult CheckOthers(int dirFd, const struct statx& moved, const std::vecto
         if (statx(otherFd.Get(), other.components.back().c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &stx) != 0 ||
             !S_ISREG(stx.stx_mode))
             continue;
-        if (stx.stx_ino == moved.stx_ino && OnOneFileSystemMountedTwice(dirFd, otherFd.Get()))
+        const CMount* pThere = MountOf(otherFd.Get(), mounts);
+        const bool bOneFileSystem = pHere && pThere && pHere != pThere && pHere->device == pThere->device &&
+                                    (pHere->bLaterMount || pThere->bLaterMount);
+        if (stx.stx_ino == moved.stx_ino && (bOneFileSystem || OnOneFileSystemMountedTwice(dirFd, otherFd.Get())))
             return CDeleteResult::LastCopy;
+        if (pThere && pThere->bLaterMount)
+            continue; // a second mount of a file system through another device: its caches need not be the disk's
         if (!IsKernelLocal(otherFd.Get()))
             bUnproven = true;
         else if (!IdentityOf(stx).SameFile(IdentityOf(moved)) || moved.stx_nlink > 1)

@@ -64,7 +64,8 @@ CJournalEntry EntryFor(const fs::path& dir, const std::string& name, const std::
     const CFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY));
     struct statx stx;
     statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, kStatxFields, &stx);
-    return {dir.string(), name, hidden, FileSystemOf(dirFd.Get()), stx.stx_ino, IdentityOf(stx).btimeNs, stx.stx_size, {}};
+    return {dir.string(), name, hidden, FileSystemOf(dirFd.Get()), stx.stx_ino, IdentityOf(stx).btimeNs,
+            stx.stx_size, {}};
 }
 
 // Records entry in the journal at directory as a process that then ends, so that it is due.

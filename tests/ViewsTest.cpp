@@ -52,6 +52,18 @@ std::string Contents(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Attaches file to a free loop device: its name in device.
+bool Attach(const std::string& file, std::string& device)
+{
+    FILE* p = popen(("losetup -f --show " + file).c_str(), "r");
+    char line[64] = {};
+    const bool bOk = p && std::fgets(line, sizeof line, p) != nullptr;
+    if (p)
+        pclose(p);
+    device = std::string(line, std::strcspn(line, "\n"));
+    return bOk && !device.empty();
+}
+
 bool NoPrivateNameLeft(const fs::path& root)
 {
     for (const auto& e : fs::recursive_directory_iterator(root))
@@ -180,20 +192,11 @@ TEST(Views, OneFileSystemThroughTwoDevices)
     tree.Dir("b");
     const fs::path image = tree.Path("disk.img"), a = tree.Path("a"), b = tree.Path("b");
     std::string first, second;
-    const auto attach = [](const std::string& file, std::string& device) {
-        FILE* p = popen(("losetup -f --show " + file).c_str(), "r");
-        char line[64] = {};
-        const bool bOk = p && std::fgets(line, sizeof line, p) != nullptr;
-        if (p)
-            pclose(p);
-        device = std::string(line, std::strcspn(line, "\n"));
-        return bOk && !device.empty();
-    };
     const CNamespaceResult result = RunInOwnMountNamespace(
         [&] {
             // The files are on the disk (the log written back by an unmount) before b reads it.
             if (!Shell("truncate -s 300M " + image.string()) || !Shell("mkfs.xfs -q " + image.string()) ||
-                !attach(image.string(), first) || !Shell("mount " + first + " " + a.string()))
+                !Attach(image.string(), first) || !Shell("mount " + first + " " + a.string()))
                 return false;
             fs::create_directories(a / "one");
             fs::create_directories(a / "two");
@@ -201,7 +204,7 @@ TEST(Views, OneFileSystemThroughTwoDevices)
             std::ofstream(a / "one/y.txt") << "a copy";
             std::ofstream(a / "two/y.txt") << "a copy";
             return Shell("umount " + a.string()) && Shell("mount " + first + " " + a.string()) &&
-                   attach(first, second) && Shell("mount -o ro,nouuid,norecovery " + second + " " + b.string());
+                   Attach(first, second) && Shell("mount -o ro,nouuid,norecovery " + second + " " + b.string());
         },
         [&] {
             std::ifstream in("/proc/self/mountinfo");
@@ -229,6 +232,62 @@ TEST(Views, OneFileSystemThroughTwoDevices)
             return bOk;
         });
     ExpectPassedInNamespace(result, "root, a mount namespace, loop devices and mkfs.xfs");
+}
+
+TEST(Views, ARealDiskBehindFuseIsProof)
+{
+    // The everyday USB disks: NTFS through ntfs-3g and exFAT through exfat-fuse, both FUSE with a
+    // block device (fuseblk), and an ext4 disk for the kernel's own. The disk is an image file on
+    // the local drive c, on a loop device, mounted at d. A copy on it proves that a local file may
+    // go; a copy inside the image itself does not prove the image may go.
+    struct CCase {
+        const char* what;
+        const char* make;  // makes the file system on the image
+        const char* mount; // mounts a device at a directory
+        const char* name;  // of the file with a copy on each drive
+    };
+    const CCase cases[] = {
+        {"ntfs-3g", "mkntfs -F -Q -q", "ntfs-3g", "caf\xC3\xA9.txt"},
+        {"exfat-fuse", "mkfs.exfat", "mount.exfat-fuse", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt"},
+        {"ext4", "mkfs.ext4 -q", "mount", "Stra\xC3\x9F" "e.txt"},
+    };
+    for (const CCase& c : cases) {
+        CTempTree tree;
+        tree.File(std::string("c/") + c.name, "the local copy");
+        tree.File("c/usb.txt", "the local copy");
+        tree.Dir("d");
+        const fs::path local = tree.Path("c"), disk = tree.Path("d"), image = tree.Path("c/disk.img");
+        std::string device;
+        const CNamespaceResult result = RunInOwnMountNamespace(
+            [&] {
+                if (!Shell("truncate -s 32M " + image.string()) || !Shell(std::string(c.make) + " " + image.string()) ||
+                    !Attach(image.string(), device) || !Shell(std::string(c.mount) + " " + device + " " + disk.string()))
+                    return false;
+                std::ofstream(disk / c.name) << "the copy on the disk";
+                std::ofstream(disk / "usb.txt") << "the copy on the disk";
+                std::ofstream(disk / "disk.img") << "a file of the image's name, inside the image";
+                return true;
+            },
+            [&] {
+                const CDeleteResult inside = DeleteLine(local, disk, "c:\\disk.img", "d:\\disk.img");
+                const std::string name = c.name;
+                const CDeleteResult localCopy = DeleteLine(local, disk, "c:\\" + name, "d:\\" + name);
+                const CDeleteResult diskCopy = DeleteLine(local, disk, "d:\\usb.txt", "c:\\usb.txt");
+                std::printf("%s: Yes on the image whose other line is inside it %d, on a local copy %d, on the disk's "
+                            "copy %d\n",
+                            c.what, static_cast<int>(inside), static_cast<int>(localCopy), static_cast<int>(diskCopy));
+                std::fflush(stdout);
+                const bool bOk = inside == CDeleteResult::LastCopy && localCopy == CDeleteResult::Deleted &&
+                                 diskCopy == CDeleteResult::Deleted && fs::exists(image) &&
+                                 !fs::exists(local / c.name) &&
+                                 Contents(disk / c.name) == "the copy on the disk" && !fs::exists(disk / "usb.txt") &&
+                                 Contents(local / "usb.txt") == "the local copy" && NoPrivateNameLeft(local);
+                Shell("umount " + disk.string());
+                Shell("losetup -d " + device);
+                return bOk;
+            });
+        ExpectPassedInNamespace(result, "root, a mount namespace, loop devices, ntfs-3g, exfat-fuse and mkfs.ext4");
+    }
 }
 
 TEST(Views, FuseFileSystemsThatJoinDirectories)

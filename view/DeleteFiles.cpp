@@ -76,8 +76,9 @@ void ReportNotDeleted(const CDeleteOutcome& outcome, const CString& strShown)
         return;
     case CDeleteResult::Unproven:
         AfxMessageBox("This file was not deleted, since no other copy of it is certain to remain:\n" + strShown +
-                          "\nEvery other line of its name is on a FUSE or network drive, which may show this very file "
-                          "through another road, even from a cache after it is gone.",
+                          "\nEvery other line of its name is on a network drive or a FUSE drive with no disk of its "
+                          "own (bindfs, sshfs and the like), which may show this very file through another road, even "
+                          "from a cache after it is gone.",
                       MB_OK | MB_ICONINFORMATION);
         return;
     case CDeleteResult::LowerLayer:
@@ -166,8 +167,8 @@ void CTwinlistView::RestoreInterruptedDeletions()
         return;
     CString strText;
     if (!report.unusedJournal.IsEmpty())
-        strText += "Twinlist does not use the directory of its journal of deletions, since it is not yours alone (another "
-                   "user owns it, or others may write to it):\n" + Shown(report.unusedJournal) +
+        strText += "Twinlist does not use the directory of its journal of deletions, since it is not yours alone "
+                   "(another user owns it, or others may write to it):\n" + Shown(report.unusedJournal) +
                    "\nNo file is deleted until it is your own and no one else may write to it.\n";
     if (!report.ignored.empty()) {
         strText += "The journal of deletions holds entries that Twinlist did not write, or whose file is not the one "

@@ -6,9 +6,11 @@
 #include "Identity.h"
 
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -30,6 +32,46 @@ bool OnOneFileSystemMountedTwice(int dirFd, int otherFd)
     return fstat(dirFd, &sa) == 0 && fstat(otherFd, &sb) == 0 && sa.st_dev != sb.st_dev && fstatfs(dirFd, &a) == 0 &&
            fstatfs(otherFd, &b) == 0 && a.f_type == b.f_type && std::memcmp(&a.f_fsid, &b.f_fsid, sizeof a.f_fsid) == 0 &&
            std::memcmp(&a.f_fsid, &none, sizeof none) != 0;
+}
+
+// The block device a mount's source names; 0 where it names none.
+dev_t BlockDevice(const CMount& mount)
+{
+    struct stat st;
+    return !mount.source.empty() && mount.source[0] == '/' && stat(mount.source.c_str(), &st) == 0 && S_ISBLK(st.st_mode)
+               ? st.st_rdev
+               : 0;
+}
+
+// Whether a mount's file system lies inside the file moved (a loop device backed by it, or by
+// the disk image that a partition of it is cut from): once the file goes, so does that copy.
+bool LiesInside(const CMount& mount, const struct statx& moved)
+{
+    const dev_t device = BlockDevice(mount);
+    if (device == 0)
+        return false;
+    const std::string sys = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    for (const char* backing : {"/loop/backing_file", "/../loop/backing_file"}) {
+        // The kernel gives the backing file's path as it is now: its private name by then.
+        std::ifstream in(sys + backing);
+        std::string image;
+        struct stat st;
+        if (std::getline(in, image) && stat(image.c_str(), &st) == 0)
+            return st.st_dev == makedev(moved.stx_dev_major, moved.stx_dev_minor) && st.st_ino == moved.stx_ino;
+    }
+    return false;
+}
+
+// Whether a FUSE mount is a disk of its own: a block device behind it (fuseblk: ntfs-3g,
+// exfat-fuse), not the one of the file system that holds the file being deleted.
+bool IsDiskBehindFuse(const CMount& there, const CMount* pHere, const struct statx& moved)
+{
+    const dev_t device = BlockDevice(there);
+    if (there.type != "fuseblk" || device == 0)
+        return false;
+    const dev_t here = pHere ? BlockDevice(*pHere) : 0;
+    const dev_t own = here != 0 ? here : makedev(moved.stx_dev_major, moved.stx_dev_minor);
+    return device != own && (!pHere || pHere->device != there.device);
 }
 
 } // namespace
@@ -56,9 +98,9 @@ CDeleteResult CheckOthers(int dirFd, const struct statx& moved, const std::vecto
                                     (pHere->bLaterMount || pThere->bLaterMount);
         if (stx.stx_ino == moved.stx_ino && (bOneFileSystem || OnOneFileSystemMountedTwice(dirFd, otherFd.Get())))
             return CDeleteResult::LastCopy;
-        if (pThere && pThere->bLaterMount)
-            continue; // a second mount of a file system through another device: its caches need not be the disk's
-        if (!IsKernelLocal(otherFd.Get()))
+        if (pThere && (pThere->bLaterMount || LiesInside(*pThere, moved)))
+            continue; // a second mount through another device, whose caches need not be the disk's; or inside this file
+        if (!IsKernelLocal(otherFd.Get()) && !(pThere && IsDiskBehindFuse(*pThere, pHere, moved)))
             bUnproven = true;
         else if (!IdentityOf(stx).SameFile(IdentityOf(moved)) || moved.stx_nlink > 1)
             bProof = true; // another file, or this one under another name that stays (a hard link)

@@ -57,7 +57,8 @@ std::string FileSystemUuid(const std::string& devicePath)
     if (!probe || blkid_probe_set_device(probe.get(), fd.Get(), 0, 0) != 0 ||
         blkid_probe_enable_superblocks(probe.get(), 1) != 0 ||
         blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE) != 0 ||
-        blkid_do_safeprobe(probe.get()) != 0 || blkid_probe_lookup_value(probe.get(), "UUID", &uuid, nullptr) != 0 || !uuid)
+        blkid_do_safeprobe(probe.get()) != 0 || blkid_probe_lookup_value(probe.get(), "UUID", &uuid, nullptr) != 0 ||
+        !uuid)
         return {};
     return uuid;
 }

@@ -18,8 +18,8 @@ std::string FileSystemUuid(const std::string& devicePath);
 // What identifies the file system mounted from device (major:minor) at point from source: the
 // image file behind a loop device, and the file system's UUID, else the identity it reports of
 // itself (f_fsid). Two mounts with one identity in common are one file system.
-using CIdentify =
-    std::function<std::vector<std::string>(const std::string& device, const std::string& point, const std::string& source)>;
+using CIdentify = std::function<std::vector<std::string>(const std::string& device, const std::string& point,
+                                                         const std::string& source)>;
 std::vector<std::string> FileSystemIdentities(const std::string& device, const std::string& point,
                                               const std::string& source);
 

@@ -62,7 +62,7 @@ enum class CDeleteResult {
     Refused,   // not a regular file, read-only (also for root), missing, or a link or another mount on the way
     Changed,   // no longer the file that was found: another file, size, last write, change or birth
     LastCopy,  // no other line still leads to a copy, or another line shows this very file
-    Unproven,  // the other copies are all on FUSE or network drives, which may show this very file
+    Unproven,  // the other copies are all on network drives or FUSE drives without a disk, which may show this file
     LowerLayer, // it lies in an overlay's lower layer: deleting it frees nothing, and moving it copies it up
     NoAnswer,  // the drive did not answer within a few seconds: reported as not done
     LeftAs,    // a check failed and the file could not go back to its name: it has the name strLeftAs now

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -50,18 +49,6 @@ std::string Contents(const fs::path& path)
 {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Attaches file to a free loop device: its name in device.
-bool Attach(const std::string& file, std::string& device)
-{
-    FILE* p = popen(("losetup -f --show " + file).c_str(), "r");
-    char line[64] = {};
-    const bool bOk = p && std::fgets(line, sizeof line, p) != nullptr;
-    if (p)
-        pclose(p);
-    device = std::string(line, std::strcspn(line, "\n"));
-    return bOk && !device.empty();
 }
 
 bool NoPrivateNameLeft(const fs::path& root)
@@ -196,7 +183,7 @@ TEST(Views, OneFileSystemThroughTwoDevices)
         [&] {
             // The files are on the disk (the log written back by an unmount) before b reads it.
             if (!Shell("truncate -s 300M " + image.string()) || !Shell("mkfs.xfs -q " + image.string()) ||
-                !Attach(image.string(), first) || !Shell("mount " + first + " " + a.string()))
+                !AttachLoop(image.string(), first) || !Shell("mount " + first + " " + a.string()))
                 return false;
             fs::create_directories(a / "one");
             fs::create_directories(a / "two");
@@ -204,7 +191,7 @@ TEST(Views, OneFileSystemThroughTwoDevices)
             std::ofstream(a / "one/y.txt") << "a copy";
             std::ofstream(a / "two/y.txt") << "a copy";
             return Shell("umount " + a.string()) && Shell("mount " + first + " " + a.string()) &&
-                   Attach(first, second) && Shell("mount -o ro,nouuid,norecovery " + second + " " + b.string());
+                   AttachLoop(first, second) && Shell("mount -o ro,nouuid,norecovery " + second + " " + b.string());
         },
         [&] {
             std::ifstream in("/proc/self/mountinfo");
@@ -261,7 +248,7 @@ TEST(Views, ARealDiskBehindFuseIsProof)
         const CNamespaceResult result = RunInOwnMountNamespace(
             [&] {
                 if (!Shell("truncate -s 32M " + image.string()) || !Shell(std::string(c.make) + " " + image.string()) ||
-                    !Attach(image.string(), device) || !Shell(std::string(c.mount) + " " + device + " " + disk.string()))
+                    !AttachLoop(image.string(), device) || !Shell(std::string(c.mount) + " " + device + " " + disk.string()))
                     return false;
                 std::ofstream(disk / c.name) << "the copy on the disk";
                 std::ofstream(disk / "usb.txt") << "the copy on the disk";

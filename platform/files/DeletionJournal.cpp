@@ -1,5 +1,6 @@
 #include "DeletionJournal.h"
 
+#include "FileSystemIdentity.h"
 #include "Identity.h"
 #include "NoReplace.h"
 #include "UserDirectories.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -164,14 +166,6 @@ unsigned Forks()
 
 } // namespace
 
-std::string FileSystemOf(int dirFd)
-{
-    struct statx stx;
-    if (statx(dirFd, "", AT_EMPTY_PATH, 0, &stx) != 0)
-        return {};
-    return "dev:" + std::to_string(stx.stx_dev_major) + ":" + std::to_string(stx.stx_dev_minor);
-}
-
 std::string NewPrivateName() { return kPrivatePrefix + RandomHex(); }
 
 bool IsPrivateName(const std::string& name)
@@ -280,9 +274,11 @@ std::vector<CJournalEntry> CDeletionJournal::Read(int dirFd, std::vector<std::st
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);
         CJournalEntry e;
-        std::string form, dir, name, hidden;
-        if (fields >> form >> e.owner >> e.fileSystem >> e.ino >> e.btimeNs >> e.size >> dir >> name >> hidden &&
-            form == kLineForm && FromHex(dir, e.dir) && FromHex(name, e.name) && FromHex(hidden, e.hidden))
+        std::string form, dir, inFileSystem, name, hidden;
+        if (fields >> form >> e.owner >> e.fileSystem >> e.ino >> e.btimeNs >> e.size >> dir >> inFileSystem >> name >>
+                hidden &&
+            form == kLineForm && FromHex(dir, e.dir) && FromHex(inFileSystem, e.pathInFileSystem) &&
+            FromHex(name, e.name) && FromHex(hidden, e.hidden))
             entries.push_back(std::move(e));
         else if (pMalformed)
             pMalformed->push_back(line);
@@ -295,8 +291,8 @@ bool CDeletionJournal::Write(int dirFd, const std::vector<CJournalEntry>& entrie
     std::string text;
     for (const CJournalEntry& e : entries)
         text += std::string(kLineForm) + " " + e.owner + " " + e.fileSystem + " " + std::to_string(e.ino) + " " +
-                std::to_string(e.btimeNs) + " " + std::to_string(e.size) + " " + Hex(e.dir) + " " + Hex(e.name) + " " +
-                Hex(e.hidden) + "\n";
+                std::to_string(e.btimeNs) + " " + std::to_string(e.size) + " " + Hex(e.dir) + " " + Hex(e.pathInFileSystem) + " " +
+                Hex(e.name) + " " + Hex(e.hidden) + "\n";
     const std::string temp = kTemporaryPrefix + RandomHex();
     const CFd fd = OpenFile(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL);
     if (fd.Get() < 0)
@@ -392,29 +388,11 @@ CRestoreReport CDeletionJournal::Replay()
             report.ignored.emplace_back(m_directory + "/" + kEntries);
         RemoveLeftovers(dirFd.Get());
     }
-    for (const CJournalEntry& e : due) {
-        const CFd dirFd(open(e.dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (dirFd.Get() < 0 || FileSystemOf(dirFd.Get()) != e.fileSystem)
-            continue; // its drive is not there now: another time
-        const std::string where = e.dir == "/" ? "/" : e.dir + "/";
-        struct statx file;
-        if (statx(dirFd.Get(), e.hidden.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME,
-                  &file) != 0) {
-            if (errno == ENOENT)
-                settled.emplace(e.dir, e.hidden); // deleted, or back already
-            continue;
-        }
-        if (!S_ISREG(file.stx_mode) || file.stx_ino != e.ino || file.stx_size != e.size ||
-            IdentityOf(file).btimeNs != e.btimeNs) {
-            report.ignored.emplace_back(where + e.name); // not the file that was recorded: left as it is
-            settled.emplace(e.dir, e.hidden);
-        } else if (MoveBack(dirFd.Get(), e.hidden, e.name)) {
-            report.restored.emplace_back(where + e.name);
-            settled.emplace(e.dir, e.hidden);
-        } else if (m_reported.insert(e.hidden).second) {
-            report.kept.emplace_back(where + e.name, where + e.hidden); // told once a run
-        }
-    }
+    const std::vector<CMount> mounts = due.empty() ? std::vector<CMount>() : ParseMountInfo(ReadMountInfo());
+    std::map<std::string, std::string> uuids; // each device read once
+    for (const CJournalEntry& e : due)
+        if (PutBack(e, mounts, uuids, report) == CPutBack::Settled)
+            settled.emplace(e.dir, e.hidden); // the rest stays for another time
     const std::lock_guard lock(m_mutex);
     m_bReplaying = false;
     if (settled.empty() && !bMalformed)
@@ -429,4 +407,40 @@ CRestoreReport CDeletionJournal::Replay()
     std::erase_if(entries, [&](const CJournalEntry& e) { return settled.contains({e.dir, e.hidden}); });
     Write(dirFd.Get(), entries);
     return report;
+}
+
+CDeletionJournal::CPutBack CDeletionJournal::PutBack(const CJournalEntry& e, const std::vector<CMount>& mounts,
+                                                     std::map<std::string, std::string>& uuids, CRestoreReport& report)
+{
+    // Where it was, and wherever its file system is mounted now.
+    std::vector<std::string> dirs{e.dir};
+    for (std::string& dir : WhereMountedNow(e.fileSystem, e.pathInFileSystem, mounts, uuids))
+        if (dir != e.dir)
+            dirs.push_back(std::move(dir));
+    bool bSeenGone = false; // a directory of its file system where its private name is not
+    for (const std::string& dir : dirs) {
+        const CFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dirFd.Get() < 0 || PlaceInFileSystem(dirFd.Get(), mounts).fileSystem != e.fileSystem)
+            continue;
+        const std::string where = dir == "/" ? "/" : dir + "/";
+        struct statx file;
+        if (statx(dirFd.Get(), e.hidden.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME,
+                  &file) != 0) {
+            bSeenGone |= errno == ENOENT;
+            continue;
+        }
+        if (!S_ISREG(file.stx_mode) || file.stx_ino != e.ino || file.stx_size != e.size ||
+            IdentityOf(file).btimeNs != e.btimeNs) {
+            report.ignored.emplace_back(where + e.name); // not the file that was recorded: left as it is
+            return CPutBack::Settled;
+        }
+        if (MoveBack(dirFd.Get(), e.hidden, e.name)) {
+            report.restored.emplace_back(where + e.name);
+            return CPutBack::Settled;
+        }
+        if (m_reported.insert(e.hidden).second)
+            report.kept.emplace_back(where + e.name, where + e.hidden); // told once a run
+        return CPutBack::Kept;
+    }
+    return bSeenGone ? CPutBack::Settled : CPutBack::NotThere; // deleted, or back already
 }

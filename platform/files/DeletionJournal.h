@@ -11,30 +11,31 @@
 
 #include "Fd.h"
 #include "FileSystem.h"
+#include "MountTable.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 // One deletion: the file name in the host directory dir is about to be, or is, named hidden.
-// The file is told by its file system, inode number, birth time (0 where not kept) and size.
+// The file is told by its file system, inode number, birth time (0 where not kept) and size;
+// its directory is found again by its path in that file system wherever it is mounted now.
 struct CJournalEntry {
     std::string dir;
     std::string name;
     std::string hidden;
-    std::string fileSystem; // FileSystemOf the directory: a drive not mounted now differs
+    std::string fileSystem; // PlaceInFileSystem of the directory: its UUID where it has one, else its device
+    std::string pathInFileSystem;
     std::uint64_t ino = 0;
     std::int64_t btimeNs = 0;
     std::uint64_t size = 0;
     std::string owner; // the random id of the process deleting it
 };
-
-// What identifies the file system of the directory dirFd, as the journal records it.
-std::string FileSystemOf(int dirFd);
 
 // A name of our own in the file's directory for the moment between the last check and the
 // unlink: hidden, so no walk lists it, and of 128 random bits, so no one else has it.
@@ -65,9 +66,10 @@ public:
     void Ended(const std::string& hidden);
 
     // Puts back under its own name every file that an ended process, or an ended deletion of
-    // this one, left under a private name, never over another file. Entries whose directory is
-    // not on the drive it was (not mounted now) stay for a later time; so do files whose name is
-    // taken, told once a run. An entry it does not obey is told once and dropped; a directory
+    // this one, left under a private name, never over another file: in its directory wherever
+    // its file system is mounted now (a disk back on another device or at another place).
+    // Entries whose file system is not mounted now stay for a later time; so do files whose name
+    // is taken, told once a run. An entry it does not obey is told once and dropped; a directory
     // that is not the user's own is told once a run and left alone. The files of ended owners
     // and temporary files left by ended writers go. The drives are asked with no lock held: a
     // call that does not return holds up nothing but itself (and later replays, which return at
@@ -89,6 +91,10 @@ private:
     bool HoldOwnership(int dirFd);
     bool IsOurs(const std::string& owner) const;
     void RemoveLeftovers(int dirFd) const;
+    // Puts the file of one due entry back, wherever its directory is now; what became of it.
+    enum class CPutBack { Settled, NotThere, Kept };
+    CPutBack PutBack(const CJournalEntry& e, const std::vector<CMount>& mounts, std::map<std::string, std::string>& uuids,
+                     CRestoreReport& report);
 
     std::string m_directory;
     std::mutex m_mutex;

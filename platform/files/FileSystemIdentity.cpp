@@ -5,9 +5,11 @@
 
 #include <blkid/blkid.h>
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -119,4 +121,51 @@ const CMount* MountOf(int dirFd, const std::vector<CMount>& mounts)
     const std::uint64_t nId = MountId(dirFd);
     const auto it = std::find_if(mounts.begin(), mounts.end(), [&](const CMount& m) { return m.nId == nId; });
     return nId != 0 && it != mounts.end() ? &*it : nullptr;
+}
+
+std::string FileSystemOf(const CMount& mount, std::map<std::string, std::string>& uuids)
+{
+    if (!mount.bPseudo && !mount.bNetwork && mount.source.rfind("/dev/", 0) == 0) {
+        const auto it = uuids.try_emplace(mount.source, FileSystemUuid(mount.source)).first;
+        if (!it->second.empty())
+            return "uuid:" + it->second;
+    }
+    return "dev:" + mount.device;
+}
+
+CPlaceInFileSystem PlaceInFileSystem(int dirFd, const std::vector<CMount>& mounts)
+{
+    struct statx stx;
+    if (statx(dirFd, "", AT_EMPTY_PATH, 0, &stx) != 0)
+        return {};
+    CPlaceInFileSystem place{"dev:" + std::to_string(stx.stx_dev_major) + ":" + std::to_string(stx.stx_dev_minor), {}};
+    const CMount* pMount = MountOf(dirFd, mounts);
+    char here[PATH_MAX + 1];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(dirFd)).c_str(), here, PATH_MAX);
+    if (!pMount || n <= 0)
+        return place;
+    std::map<std::string, std::string> uuids;
+    if (const std::string fileSystem = FileSystemOf(*pMount, uuids); fileSystem.rfind("uuid:", 0) == 0)
+        place.fileSystem = fileSystem;
+    const std::string dir(here, static_cast<std::size_t>(n));
+    if (dir[0] == '/' && IsWithin(dir, pMount->point)) {
+        const std::string below = pMount->point == "/" ? (dir == "/" ? "" : dir) : dir.substr(pMount->point.size());
+        place.path = pMount->root == "/" ? (below.empty() ? "/" : below) : pMount->root + below;
+    }
+    return place;
+}
+
+std::vector<std::string> WhereMountedNow(const std::string& fileSystem, const std::string& path,
+                                         const std::vector<CMount>& mounts, std::map<std::string, std::string>& uuids)
+{
+    std::vector<std::string> dirs;
+    if (path.empty() || path[0] != '/')
+        return dirs;
+    for (const CMount& m : mounts) {
+        if (!IsWithin(path, m.root) || FileSystemOf(m, uuids) != fileSystem)
+            continue;
+        const std::string below = m.root == "/" ? (path == "/" ? "" : path) : path.substr(m.root.size());
+        dirs.push_back(m.point == "/" ? (below.empty() ? "/" : below) : m.point + below);
+    }
+    return dirs;
 }

@@ -6,6 +6,7 @@
 #include "MountTable.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,3 +32,21 @@ std::vector<CMount> MountsOfFileSystems(std::string_view mountinfo, const CIdent
 
 // The mount that the directory dirFd is on, in mounts; null where it is not there.
 const CMount* MountOf(int dirFd, const std::vector<CMount>& mounts);
+
+// What identifies the file system of mount, across device numbers and mount points: "uuid:"
+// and its UUID where its source is a block device with one, else "dev:" and the device.
+// uuids keeps what was read for each source, so that a device is read once.
+std::string FileSystemOf(const CMount& mount, std::map<std::string, std::string>& uuids);
+
+// Where the directory dirFd lies: its file system (as FileSystemOf tells it, else "dev:" and its
+// device) and its path from the root of that file system (empty where that cannot be told).
+struct CPlaceInFileSystem {
+    std::string fileSystem;
+    std::string path;
+};
+CPlaceInFileSystem PlaceInFileSystem(int dirFd, const std::vector<CMount>& mounts);
+
+// Every directory that shows the directory at path inside the file system fileSystem, by the
+// mounts of it now: each mount point that shows it, with the path below.
+std::vector<std::string> WhereMountedNow(const std::string& fileSystem, const std::string& path,
+                                         const std::vector<CMount>& mounts, std::map<std::string, std::string>& uuids);

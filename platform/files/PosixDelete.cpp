@@ -7,6 +7,7 @@
 #include "DirectoryOf.h"
 #include "DrivePath.h"
 #include "Fd.h"
+#include "FileSystemIdentity.h"
 #include "Identity.h"
 #include "NoReplace.h"
 #include "OverlayLayer.h"
@@ -85,12 +86,12 @@ CDeleteJob::CResult CDeleteJob::Run() const
     // journal knows of it first: should the program end meanwhile, the next start puts it back.
     const CSignalsDeferred signals(pControl);
     const std::string hidden = NewPrivateName();
-    const std::string fileSystem = FileSystemOf(dirFd.Get());
-    if (fileSystem.empty())
+    const CPlaceInFileSystem place = PlaceInFileSystem(dirFd.Get(), ParseMountInfo(ReadMountInfo()));
+    if (place.fileSystem.empty())
         return {CDeleteResult::Refused};
     CDeletionJournal& journal = CDeletionJournal::Instance();
-    if (!journal.Record({HostDirectory(file), name, hidden, fileSystem, checked.stx_ino, IdentityOf(checked).btimeNs,
-                         checked.stx_size, {}}))
+    if (!journal.Record({HostDirectory(file), name, hidden, place.fileSystem, place.path, checked.stx_ino,
+                         IdentityOf(checked).btimeNs, checked.stx_size, {}}))
         return {CDeleteResult::NoJournal};
     const CJournalled journalled(journal, hidden);
     if (!RenameNoReplace(dirFd.Get(), name, hidden)) {

@@ -431,7 +431,7 @@ CDeletionJournal::CPutBack CDeletionJournal::PutBack(const CJournalEntry& e, con
         }
         if (!S_ISREG(file.stx_mode) || file.stx_ino != e.ino || file.stx_size != e.size ||
             IdentityOf(file).btimeNs != e.btimeNs) {
-            report.ignored.emplace_back(where + e.name); // not the file that was recorded: left as it is
+            report.ignored.emplace_back(where + e.hidden); // not the file that was recorded: left as it is
             return CPutBack::Settled;
         }
         if (MoveBack(dirFd.Get(), e.hidden, e.name)) {

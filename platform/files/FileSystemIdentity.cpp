@@ -47,10 +47,10 @@ std::string UuidFromUdev(dev_t device)
 
 std::string FileSystemUuid(const std::string& devicePath)
 {
-    const CFd fd(open(devicePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (stat(devicePath.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
         return {};
+    const CFd fd(open(devicePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0)
         return UuidFromUdev(st.st_rdev); // a disk only its group may read
     const std::unique_ptr<std::remove_pointer_t<blkid_probe>, decltype(&blkid_free_probe)> probe(blkid_new_probe(),

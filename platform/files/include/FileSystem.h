@@ -80,8 +80,8 @@ struct CDeleteOutcome {
 struct CRestoreReport {
     std::vector<CString> restored;
     std::vector<std::pair<CString, CString>> kept; // its own name, and the name it keeps
-    // Entries of the journal that were not obeyed (not of the form a deletion writes, or the file
-    // under the private name is not the one recorded): the path each names.
+    // Entries of the journal that were not obeyed: the path each names where it is not of the form
+    // a deletion writes, the file under the private name where that is not the one recorded.
     std::vector<CString> ignored;
     // The journal's directory, where it was not used: another user's, or others may write to it.
     CString unusedJournal;

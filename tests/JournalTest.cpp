@@ -4,6 +4,7 @@
 
 #include "DeleteAsListed.h"
 #include "DriveMap.h"
+#include "Listing.h"
 #include "MountNamespace.h"
 #include "PosixFileSystem.h"
 #include "TempTree.h"
@@ -256,4 +257,50 @@ TEST(Journal, AFileIsPutBackWhereverItsDiskComesBack)
             });
         ExpectPassedInNamespace(result, "root, a mount namespace, loop devices and mkfs.ext4");
     }
+}
+
+TEST(Journal, AWalkThatMeetsAPrivateNameOfTheJournalPutsItBack)
+{
+    // A drive whose file system has no UUID (a FUSE mirror, bindfs), its deletion killed between
+    // the move and the unlink, comes back at another place with another device number: no entry
+    // can lead there, but the walk of that drive meets the private name and puts the file back.
+    CTempTree tree;
+    tree.File("data/x/only", "the only copy");
+    tree.File("data/y/other", "another file");
+    tree.Dir("first");
+    tree.Dir("again");
+    tree.Dir("y");
+    const fs::path data = tree.Path("data"), first = tree.Path("first"), again = tree.Path("again");
+    const auto shell = [](const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; };
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] { return shell("bindfs " + data.string() + " " + first.string()); },
+        [&] {
+            CDriveMap map;
+            map.Set('c', CString(first.string()));
+            const int nEnd = InChildProcess([&] {
+                DeleteAsListed(map, "c:\\x\\only", "c:\\y\\only", [](const std::string&) { raise(SIGKILL); });
+                return 0;
+            });
+            bool bOk = nEnd == 128 + SIGKILL && PrivateNames(data / "x") == 1;
+            // The device number it had is taken meanwhile (by another mirror): it comes back on another.
+            umount2(first.c_str(), MNT_DETACH);
+            bOk &= shell("bindfs " + tree.Path("y").string() + " " + first.string()) &&
+                   shell("bindfs " + data.string() + " " + again.string());
+            map.Set('c', CString(again.string()));
+            CPosixFileSystem files(&map);
+            const std::size_t nAtStart = files.RestoreInterruptedDeletions().restored.size();
+            const std::vector<CListed> listed = ListWithDetails(files, "c:\\x\\*.*");
+            files.ReleaseDirectories();
+            const CRestoreReport told = files.RestoreInterruptedDeletions();
+            std::printf("bindfs back elsewhere: %zu restored at the start, %zu listed in x, then %d private names and "
+                        "%zu restored told\n",
+                        nAtStart, listed.size(), PrivateNames(data / "x"), told.restored.size());
+            std::fflush(stdout);
+            bOk &= nAtStart == 0 && PrivateNames(data / "x") == 0 && Contents(data / "x/only") == "the only copy" &&
+                   told.restored.size() == 1 && told.restored[0].View() == (again / "x/only").string();
+            umount2(again.c_str(), MNT_DETACH);
+            umount2(first.c_str(), MNT_DETACH);
+            return bOk;
+        });
+    ExpectPassedInNamespace(result, "root, a mount namespace and bindfs");
 }

@@ -6,6 +6,7 @@
 #include "UserDirectories.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -168,10 +170,10 @@ unsigned Forks()
 
 std::string NewPrivateName() { return kPrivatePrefix + RandomHex(); }
 
-bool IsPrivateName(const std::string& name)
+bool IsPrivateName(std::string_view name)
 {
     const std::size_t nPrefix = sizeof kPrivatePrefix - 1;
-    if (name.size() != nPrefix + 32 || !StartsWith(name, kPrivatePrefix))
+    if (name.size() != nPrefix + 32 || name.substr(0, nPrefix) != kPrivatePrefix)
         return false;
     for (std::size_t i = nPrefix; i < name.size(); ++i)
         if (HexDigit(name[i]) < 0)
@@ -225,6 +227,32 @@ CFd CDeletionJournal::OpenDirectory(bool bCreate)
 bool CDeletionJournal::IsOurs(const std::string& owner) const
 {
     return m_ownerFd.Get() >= 0 && m_nOwnerForks == Forks() && owner == m_owner;
+}
+
+bool CDeletionJournal::IsDue(int dirFd, const CJournalEntry& e) const
+{
+    return IsOurs(e.owner) ? !m_underWay.contains(e.hidden) : OwnerEnded(dirFd, e.owner);
+}
+
+bool CDeletionJournal::IsRecordedFile(int dirFd, const CJournalEntry& e)
+{
+    constexpr unsigned kFields = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME;
+    struct statx file;
+    return statx(dirFd, e.hidden.c_str(), AT_SYMLINK_NOFOLLOW, kFields, &file) == 0 && S_ISREG(file.stx_mode) &&
+           file.stx_ino == e.ino && file.stx_size == e.size && IdentityOf(file).btimeNs == e.btimeNs;
+}
+
+void CDeletionJournal::Drop(const std::set<std::pair<std::string, std::string>>& settled)
+{
+    const CFd dirFd = OpenDirectory(false);
+    if (dirFd.Get() < 0)
+        return;
+    const CJournalLock journalLock(dirFd.Get());
+    if (!journalLock.Held())
+        return;
+    std::vector<CJournalEntry> entries = Read(dirFd.Get());
+    std::erase_if(entries, [&](const CJournalEntry& e) { return settled.contains({e.dir, e.hidden}); });
+    Write(dirFd.Get(), entries);
 }
 
 bool CDeletionJournal::HoldOwnership(int dirFd)
@@ -373,6 +401,7 @@ CRestoreReport CDeletionJournal::Replay()
         if (!journalLock.Held())
             return report;
         m_bReplaying = true;
+        report.restored = std::exchange(m_metRestored, {});
         std::vector<std::string> malformed;
         for (CJournalEntry& e : Read(dirFd.Get(), &malformed)) {
             if (!IsSingleComponent(e.name) || !IsPrivateName(e.hidden) || e.dir.empty() || e.dir[0] != '/') {
@@ -380,7 +409,7 @@ CRestoreReport CDeletionJournal::Replay()
                 settled.emplace(e.dir, e.hidden);
                 continue;
             }
-            if (IsOurs(e.owner) ? !m_underWay.contains(e.hidden) : OwnerEnded(dirFd.Get(), e.owner))
+            if (IsDue(dirFd.Get(), e))
                 due.push_back(std::move(e));
         }
         bMalformed = !malformed.empty();
@@ -395,17 +424,8 @@ CRestoreReport CDeletionJournal::Replay()
             settled.emplace(e.dir, e.hidden); // the rest stays for another time
     const std::lock_guard lock(m_mutex);
     m_bReplaying = false;
-    if (settled.empty() && !bMalformed)
-        return report;
-    const CFd dirFd = OpenDirectory(false);
-    if (dirFd.Get() < 0)
-        return report;
-    const CJournalLock journalLock(dirFd.Get());
-    if (!journalLock.Held())
-        return report;
-    std::vector<CJournalEntry> entries = Read(dirFd.Get());
-    std::erase_if(entries, [&](const CJournalEntry& e) { return settled.contains({e.dir, e.hidden}); });
-    Write(dirFd.Get(), entries);
+    if (!settled.empty() || bMalformed)
+        Drop(settled);
     return report;
 }
 
@@ -429,8 +449,7 @@ CDeletionJournal::CPutBack CDeletionJournal::PutBack(const CJournalEntry& e, con
             bSeenGone |= errno == ENOENT;
             continue;
         }
-        if (!S_ISREG(file.stx_mode) || file.stx_ino != e.ino || file.stx_size != e.size ||
-            IdentityOf(file).btimeNs != e.btimeNs) {
+        if (!IsRecordedFile(dirFd.Get(), e)) {
             report.ignored.emplace_back(where + e.hidden); // not the file that was recorded: left as it is
             return CPutBack::Settled;
         }
@@ -443,4 +462,33 @@ CDeletionJournal::CPutBack CDeletionJournal::PutBack(const CJournalEntry& e, con
         return CPutBack::Kept;
     }
     return bSeenGone ? CPutBack::Settled : CPutBack::NotThere; // deleted, or back already
+}
+
+void CDeletionJournal::PutBackMet(int dirFd, const std::string& hidden)
+{
+    if (!IsPrivateName(hidden))
+        return;
+    CJournalEntry entry;
+    {
+        const std::lock_guard lock(m_mutex);
+        const CFd journalFd = OpenDirectory(false);
+        if (journalFd.Get() < 0)
+            return;
+        const CJournalLock journalLock(journalFd.Get());
+        if (!journalLock.Held())
+            return;
+        for (CJournalEntry& e : Read(journalFd.Get()))
+            if (e.hidden == hidden && IsSingleComponent(e.name) && IsDue(journalFd.Get(), e))
+                entry = std::move(e);
+    }
+    // The drive is asked with no lock held; a name taken is left for the replay to tell.
+    char here[PATH_MAX + 1];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(dirFd)).c_str(), here, PATH_MAX);
+    if (entry.hidden.empty() || n <= 0 || here[0] != '/' || !IsRecordedFile(dirFd, entry) ||
+        !MoveBack(dirFd, hidden, entry.name))
+        return;
+    const std::string dir(here, static_cast<std::size_t>(n));
+    const std::lock_guard lock(m_mutex);
+    m_metRestored.emplace_back((dir == "/" ? dir : dir + "/") + entry.name);
+    Drop({{entry.dir, entry.hidden}});
 }

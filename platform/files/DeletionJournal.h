@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One deletion: the file name in the host directory dir is about to be, or is, named hidden.
@@ -43,7 +44,7 @@ std::string NewPrivateName();
 
 // Whether name is one that a deletion gives a file for a moment: ".twinlist-delete-" and 32
 // hexadecimal digits.
-bool IsPrivateName(const std::string& name);
+bool IsPrivateName(std::string_view name);
 
 class CDeletionJournal {
 public:
@@ -76,6 +77,12 @@ public:
     // once meanwhile).
     CRestoreReport Replay();
 
+    // A walk met the private name hidden in the directory dirFd: where the journal holds it for
+    // a deletion that has ended and the file under it is the one recorded, it goes back under its
+    // own name right there, wherever the drive is now (the private name's 128 random bits make
+    // it unique); the next replay tells it.
+    void PutBackMet(int dirFd, const std::string& hidden);
+
     // Waits at most timeout for this process's deletions under way: ending the program gives
     // them a moment to finish, what is left is in the journal.
     void WaitForDeletions(std::chrono::milliseconds timeout);
@@ -90,6 +97,11 @@ private:
     bool OwnerEnded(int dirFd, const std::string& owner) const;
     bool HoldOwnership(int dirFd);
     bool IsOurs(const std::string& owner) const;
+    bool IsDue(int dirFd, const CJournalEntry& e) const;
+    // Whether the file under e's private name in dirFd is the one recorded.
+    static bool IsRecordedFile(int dirFd, const CJournalEntry& e);
+    // Takes the entries settled out of the journal, each by its directory and private name.
+    void Drop(const std::set<std::pair<std::string, std::string>>& settled);
     void RemoveLeftovers(int dirFd) const;
     // Puts the file of one due entry back, wherever its directory is now; what became of it.
     enum class CPutBack { Settled, NotThere, Kept };
@@ -101,6 +113,7 @@ private:
     std::condition_variable m_ended;
     std::set<std::string> m_underWay; // private names of this process's deletions not ended
     std::set<std::string> m_reported; // private names told as kept: told once a run
+    std::vector<CString> m_metRestored; // put back where a walk met them, for the next replay to tell
     bool m_bReplaying = false;
     bool m_bUnsafe = false;       // the directory is not the user's own, or others may write to it
     bool m_bToldUnsafe = false;   // that was told

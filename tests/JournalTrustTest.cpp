@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -99,6 +100,45 @@ bool Await(int fd)
 
 const std::string kHidden = ".twinlist-delete-0123456789abcdef0123456789abcdef";
 
+std::string Hex(const std::string& bytes)
+{
+    std::string out;
+    for (const unsigned char b : bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", b);
+        out += digits;
+    }
+    return out;
+}
+
+// The line an earlier version recorded for a deletion of dir/name (its file now named hidden) by
+// a process since ended: its pid, the device of the directory (another where bOtherDevice), the
+// inode of the file, and the names in hexadecimal digits.
+std::string EarlierFormLine(const fs::path& dir, const std::string& name, const std::string& hidden, const fs::path& file,
+                            bool bOtherDevice)
+{
+    struct stat d, f;
+    stat(dir.c_str(), &d);
+    stat(file.c_str(), &f);
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    return std::to_string(ended) + " " + std::to_string(d.st_dev + (bOtherDevice ? 1 : 0)) + " " +
+           std::to_string(f.st_ino) + " " + Hex(dir.string()) + " " + Hex(name) + " " + Hex(hidden) + "\n";
+}
+
+// Writes the journal as an earlier version left it: its directory made with the umask, the
+// line, and the owner file of the ended process that wrote it.
+void WriteAsEarlierVersion(const fs::path& journal, const std::string& line)
+{
+    fs::create_directories(journal);
+    fs::permissions(journal, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    std::ofstream(journal / "deletions") << line;
+    std::ofstream(journal / ("owner-" + line.substr(0, line.find(' '))));
+}
+
 } // namespace
 
 TEST(JournalTrust, AJournalThatAnotherUserPlantedIsNotUsed)
@@ -156,6 +196,11 @@ TEST(JournalTrust, OnlyEntriesOfItsOwnFormAndFileAreObeyed)
         bool bOtherFile = false; // the entry records another file than the one under hidden
         bool bLinkedLock = false;
         bool bObeyed = false;
+        // The line in the form earlier versions wrote (an ended pid, the directory's device, the
+        // file's inode), in a directory made as they made it; bOtherDevice: with a device not
+        // mounted now, so that it stays, in its form, for a later time.
+        bool bEarlierForm = false;
+        bool bOtherDevice = false;
     };
     const CCase cases[] = {
         {"an entry of the form a deletion writes", "file.txt", kHidden, false, false, true},
@@ -167,6 +212,11 @@ TEST(JournalTrust, OnlyEntriesOfItsOwnFormAndFileAreObeyed)
         {"a private name that is a path", "file.txt", "../victim/" + kHidden},
         {"another file under the private name", "file.txt", kHidden, true},
         {"a lock that is a link", "file.txt", kHidden, false, true},
+        {"an entry an earlier version wrote", "file.txt", kHidden, false, false, true, true},
+        {"an earlier entry whose name is a path", "../loot/file.txt", kHidden, false, false, false, true},
+        {"an earlier entry whose private name is of another form", "file.txt", "precious.txt", false, false, false, true},
+        {"an earlier entry of another file", "file.txt", kHidden, true, false, false, true},
+        {"an earlier entry of a drive not there now", "file.txt", kHidden, false, false, false, true, true},
     };
     for (const CCase& c : cases) {
         CTempTree tree;
@@ -177,8 +227,14 @@ TEST(JournalTrust, OnlyEntriesOfItsOwnFormAndFileAreObeyed)
         const fs::path victim = tree.Path("victim"), journal = tree.Path("state/twinlist");
         const fs::path hidden = victim / c.hidden.substr(c.hidden.rfind('/') + 1);
         CJournalEntry entry = EntryFor(victim, c.name, c.hidden, c.bOtherFile ? victim / "other" : hidden);
-        ASSERT_TRUE(RecordAsEndedProcess(journal, entry)) << c.what;
-        EXPECT_EQ(fs::status(journal).permissions(), fs::perms::owner_all) << c.what;
+        const std::string earlierLine = EarlierFormLine(victim, c.name, c.hidden, c.bOtherFile ? victim / "other" : hidden,
+                                                        c.bOtherDevice);
+        if (c.bEarlierForm) {
+            WriteAsEarlierVersion(journal, earlierLine);
+        } else {
+            ASSERT_TRUE(RecordAsEndedProcess(journal, entry)) << c.what;
+            EXPECT_EQ(fs::status(journal).permissions(), fs::perms::owner_all) << c.what;
+        }
         if (c.bLinkedLock) {
             fs::remove(journal / "lock");
             fs::create_symlink(victim / "created-by-us", journal / "lock");
@@ -191,7 +247,13 @@ TEST(JournalTrust, OnlyEntriesOfItsOwnFormAndFileAreObeyed)
             continue;
         }
         EXPECT_TRUE(report.restored.empty()) << c.what;
-        EXPECT_EQ(report.ignored.size(), c.bLinkedLock ? 0u : 1u) << c.what;
+        EXPECT_EQ(report.ignored.size(), c.bLinkedLock || c.bOtherDevice ? 0u : 1u) << c.what;
+        if (c.bOtherDevice) {
+            // Kept as it was written, through a deletion's writes of the journal meanwhile.
+            CDeletionJournal deleting(journal.string());
+            ASSERT_TRUE(deleting.Record(EntryFor(victim, "other", NewPrivateName(), victim / "other"))) << c.what;
+            EXPECT_EQ(Contents(journal / "deletions").rfind(earlierLine, 0), 0u) << Contents(journal / "deletions");
+        }
         EXPECT_EQ(Contents(hidden), "hidden") << c.what;
         EXPECT_TRUE(fs::is_empty(tree.Path("loot")) && fs::is_empty(victim / "sub")) << c.what;
         EXPECT_FALSE(fs::exists(victim / "file.txt") || fs::exists(victim / "created-by-us")) << c.what;

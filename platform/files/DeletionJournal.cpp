@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -77,6 +78,42 @@ bool IsSingleComponent(const std::string& name)
 }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool IsDecimal(const std::string& s)
+{
+    return !s.empty() && s.size() < 20 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The device of the directory dirFd as earlier versions recorded it.
+bool OnDevice(int dirFd, std::uint64_t device)
+{
+    struct statx dir;
+    return statx(dirFd, "", AT_EMPTY_PATH, 0, &dir) == 0 && makedev(dir.stx_dev_major, dir.stx_dev_minor) == device;
+}
+
+// A line in the form earlier versions wrote: the owner's pid, the device of the directory, the
+// file's inode, and the directory, the name and the private name in hexadecimal digits.
+bool ReadEarlierForm(const std::string& line, CJournalEntry& e)
+{
+    std::istringstream fields(line);
+    std::string dir, name, hidden, rest;
+    e.bEarlierForm = true;
+    return fields >> e.owner >> e.earlierDevice >> e.ino >> dir >> name >> hidden && !(fields >> rest) &&
+           IsDecimal(e.owner) && FromHex(dir, e.dir) && FromHex(name, e.name) && FromHex(hidden, e.hidden);
+}
+
+std::string LineOf(const CJournalEntry& e)
+{
+    return std::string(kLineForm) + " " + e.owner + " " + e.fileSystem + " " + std::to_string(e.ino) + " " +
+           std::to_string(e.btimeNs) + " " + std::to_string(e.size) + " " + Hex(e.dir) + " " + Hex(e.pathInFileSystem) +
+           " " + Hex(e.name) + " " + Hex(e.hidden) + "\n";
+}
+
+std::string EarlierFormLine(const CJournalEntry& e)
+{
+    return e.owner + " " + std::to_string(e.earlierDevice) + " " + std::to_string(e.ino) + " " + Hex(e.dir) + " " +
+           Hex(e.name) + " " + Hex(e.hidden) + "\n";
+}
 
 // Opens a file of the journal's directory, never through a link nor waiting on a FIFO; invalid
 // unless it is a regular file.
@@ -238,8 +275,12 @@ bool CDeletionJournal::IsRecordedFile(int dirFd, const CJournalEntry& e)
 {
     constexpr unsigned kFields = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME;
     struct statx file;
-    return statx(dirFd, e.hidden.c_str(), AT_SYMLINK_NOFOLLOW, kFields, &file) == 0 && S_ISREG(file.stx_mode) &&
-           file.stx_ino == e.ino && file.stx_size == e.size && IdentityOf(file).btimeNs == e.btimeNs;
+    if (statx(dirFd, e.hidden.c_str(), AT_SYMLINK_NOFOLLOW, kFields, &file) != 0 || !S_ISREG(file.stx_mode) ||
+        file.stx_ino != e.ino)
+        return false;
+    if (e.bEarlierForm)
+        return OnDevice(dirFd, e.earlierDevice) && makedev(file.stx_dev_major, file.stx_dev_minor) == e.earlierDevice;
+    return file.stx_size == e.size && IdentityOf(file).btimeNs == e.btimeNs;
 }
 
 void CDeletionJournal::Drop(const std::set<std::pair<std::string, std::string>>& settled)
@@ -308,6 +349,8 @@ std::vector<CJournalEntry> CDeletionJournal::Read(int dirFd, std::vector<std::st
             form == kLineForm && FromHex(dir, e.dir) && FromHex(inFileSystem, e.pathInFileSystem) &&
             FromHex(name, e.name) && FromHex(hidden, e.hidden))
             entries.push_back(std::move(e));
+        else if (CJournalEntry earlier; ReadEarlierForm(line, earlier))
+            entries.push_back(std::move(earlier)); // left by a deletion of an earlier version
         else if (pMalformed)
             pMalformed->push_back(line);
     }
@@ -318,9 +361,7 @@ bool CDeletionJournal::Write(int dirFd, const std::vector<CJournalEntry>& entrie
 {
     std::string text;
     for (const CJournalEntry& e : entries)
-        text += std::string(kLineForm) + " " + e.owner + " " + e.fileSystem + " " + std::to_string(e.ino) + " " +
-                std::to_string(e.btimeNs) + " " + std::to_string(e.size) + " " + Hex(e.dir) + " " + Hex(e.pathInFileSystem) + " " +
-                Hex(e.name) + " " + Hex(e.hidden) + "\n";
+        text += e.bEarlierForm ? EarlierFormLine(e) : LineOf(e); // an earlier entry keeps its form
     const std::string temp = kTemporaryPrefix + RandomHex();
     const CFd fd = OpenFile(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL);
     if (fd.Get() < 0)
@@ -440,7 +481,8 @@ CDeletionJournal::CPutBack CDeletionJournal::PutBack(const CJournalEntry& e, con
     bool bSeenGone = false; // a directory of its file system where its private name is not
     for (const std::string& dir : dirs) {
         const CFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (dirFd.Get() < 0 || PlaceInFileSystem(dirFd.Get(), mounts).fileSystem != e.fileSystem)
+        if (dirFd.Get() < 0 || (e.bEarlierForm ? !OnDevice(dirFd.Get(), e.earlierDevice)
+                                               : PlaceInFileSystem(dirFd.Get(), mounts).fileSystem != e.fileSystem))
             continue;
         const std::string where = dir == "/" ? "/" : dir + "/";
         struct statx file;

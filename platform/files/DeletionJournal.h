@@ -36,6 +36,11 @@ struct CJournalEntry {
     std::int64_t btimeNs = 0;
     std::uint64_t size = 0;
     std::string owner; // the random id of the process deleting it
+    // An entry in the form earlier versions wrote (the pid of its owner, the device of its
+    // directory and the file's inode, nothing more): obeyed only in that directory on that device,
+    // for the file of that device and inode.
+    bool bEarlierForm = false;
+    std::uint64_t earlierDevice = 0;
 };
 
 // A name of our own in the file's directory for the moment between the last check and the
@@ -98,7 +103,8 @@ private:
     bool HoldOwnership(int dirFd);
     bool IsOurs(const std::string& owner) const;
     bool IsDue(int dirFd, const CJournalEntry& e) const;
-    // Whether the file under e's private name in dirFd is the one recorded.
+    // Whether the file under e's private name in dirFd is the one recorded (for an entry of the
+    // earlier form: dirFd and the file are on its device, and the file has its inode).
     static bool IsRecordedFile(int dirFd, const CJournalEntry& e);
     // Takes the entries settled out of the journal, each by its directory and private name.
     void Drop(const std::set<std::pair<std::string, std::string>>& settled);

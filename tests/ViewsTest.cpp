@@ -226,17 +226,20 @@ TEST(Views, ARealDiskBehindFuseIsProof)
     // The everyday USB disks: NTFS through ntfs-3g and exFAT through exfat-fuse, both FUSE with a
     // block device (fuseblk), and an ext4 disk for the kernel's own. The disk is an image file on
     // the local drive c, on a loop device, mounted at d. A copy on it proves that a local file may
-    // go; a copy inside the image itself does not prove the image may go.
+    // go; a copy inside the image itself does not prove the image may go, nor does one in a file
+    // system on a loop device over the image's loop device.
     struct CCase {
         const char* what;
         const char* make;  // makes the file system on the image
         const char* mount; // mounts a device at a directory
         const char* name;  // of the file with a copy on each drive
+        bool bStacked = false; // mounted from a second loop device, over the first
     };
     const CCase cases[] = {
         {"ntfs-3g", "mkntfs -F -Q -q", "ntfs-3g", "caf\xC3\xA9.txt"},
         {"exfat-fuse", "mkfs.exfat", "mount.exfat-fuse", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt"},
         {"ext4", "mkfs.ext4 -q", "mount", "Stra\xC3\x9F" "e.txt"},
+        {"ext4 through a loop over a loop", "mkfs.ext4 -q", "mount", "x.txt", true},
     };
     for (const CCase& c : cases) {
         CTempTree tree;
@@ -244,11 +247,12 @@ TEST(Views, ARealDiskBehindFuseIsProof)
         tree.File("c/usb.txt", "the local copy");
         tree.Dir("d");
         const fs::path local = tree.Path("c"), disk = tree.Path("d"), image = tree.Path("c/disk.img");
-        std::string device;
+        std::string device, upper;
         const CNamespaceResult result = RunInOwnMountNamespace(
             [&] {
                 if (!Shell("truncate -s 32M " + image.string()) || !Shell(std::string(c.make) + " " + image.string()) ||
-                    !AttachLoop(image.string(), device) || !Shell(std::string(c.mount) + " " + device + " " + disk.string()))
+                    !AttachLoop(image.string(), device) || (c.bStacked && !AttachLoop(device, upper)) ||
+                    !Shell(std::string(c.mount) + " " + (c.bStacked ? upper : device) + " " + disk.string()))
                     return false;
                 std::ofstream(disk / c.name) << "the copy on the disk";
                 std::ofstream(disk / "usb.txt") << "the copy on the disk";
@@ -270,6 +274,8 @@ TEST(Views, ARealDiskBehindFuseIsProof)
                                  Contents(disk / c.name) == "the copy on the disk" && !fs::exists(disk / "usb.txt") &&
                                  Contents(local / "usb.txt") == "the local copy" && NoPrivateNameLeft(local);
                 Shell("umount " + disk.string());
+                if (c.bStacked)
+                    Shell("losetup -d " + upper);
                 Shell("losetup -d " + device);
                 return bOk;
             });

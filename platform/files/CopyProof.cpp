@@ -43,23 +43,31 @@ dev_t BlockDevice(const CMount& mount)
                : 0;
 }
 
-// Whether a mount's file system lies inside the file moved (a loop device backed by it, or by
-// the disk image that a partition of it is cut from): once the file goes, so does that copy.
-bool LiesInside(const CMount& mount, const struct statx& moved)
+// Whether the block device lies inside the file moved: a loop device backed by it, or by the disk
+// image that a partition of it is cut from, or by a loop device that does (a loop over a loop),
+// nDepth devices deep at most.
+bool DeviceLiesInside(dev_t device, const struct statx& moved, int nDepth)
 {
-    const dev_t device = BlockDevice(mount);
-    if (device == 0)
-        return false;
     const std::string sys = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
     for (const char* backing : {"/loop/backing_file", "/../loop/backing_file"}) {
         // The kernel gives the backing file's path as it is now: its private name by then.
         std::ifstream in(sys + backing);
         std::string image;
         struct stat st;
-        if (std::getline(in, image) && stat(image.c_str(), &st) == 0)
-            return st.st_dev == makedev(moved.stx_dev_major, moved.stx_dev_minor) && st.st_ino == moved.stx_ino;
+        if (!std::getline(in, image) || stat(image.c_str(), &st) != 0)
+            continue;
+        if (S_ISBLK(st.st_mode))
+            return nDepth > 1 && DeviceLiesInside(st.st_rdev, moved, nDepth - 1);
+        return st.st_dev == makedev(moved.stx_dev_major, moved.stx_dev_minor) && st.st_ino == moved.stx_ino;
     }
     return false;
+}
+
+// Whether a mount's file system lies inside the file moved: once the file goes, so does that copy.
+bool LiesInside(const CMount& mount, const struct statx& moved)
+{
+    const dev_t device = BlockDevice(mount);
+    return device != 0 && DeviceLiesInside(device, moved, 8);
 }
 
 // Whether a FUSE mount is a disk of its own: a block device behind it (fuseblk: ntfs-3g,

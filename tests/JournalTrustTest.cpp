@@ -114,8 +114,8 @@ std::string Hex(const std::string& bytes)
 // The line an earlier version recorded for a deletion of dir/name (its file now named hidden) by
 // a process since ended: its pid, the device of the directory (another where bOtherDevice), the
 // inode of the file, and the names in hexadecimal digits.
-std::string EarlierFormLine(const fs::path& dir, const std::string& name, const std::string& hidden, const fs::path& file,
-                            bool bOtherDevice)
+std::string EarlierFormLine(const fs::path& dir, const std::string& name, const std::string& hidden,
+                            const fs::path& file, bool bOtherDevice)
 {
     struct stat d, f;
     stat(dir.c_str(), &d);
@@ -214,7 +214,7 @@ TEST(JournalTrust, OnlyEntriesOfItsOwnFormAndFileAreObeyed)
         {"a lock that is a link", "file.txt", kHidden, false, true},
         {"an entry an earlier version wrote", "file.txt", kHidden, false, false, true, true},
         {"an earlier entry whose name is a path", "../loot/file.txt", kHidden, false, false, false, true},
-        {"an earlier entry whose private name is of another form", "file.txt", "precious.txt", false, false, false, true},
+        {"an earlier entry of another private-name form", "file.txt", "precious.txt", false, false, false, true},
         {"an earlier entry of another file", "file.txt", kHidden, true, false, false, true},
         {"an earlier entry of a drive not there now", "file.txt", kHidden, false, false, false, true, true},
     };
@@ -226,9 +226,9 @@ TEST(JournalTrust, OnlyEntriesOfItsOwnFormAndFileAreObeyed)
         tree.Dir("victim/sub");
         const fs::path victim = tree.Path("victim"), journal = tree.Path("state/twinlist");
         const fs::path hidden = victim / c.hidden.substr(c.hidden.rfind('/') + 1);
-        CJournalEntry entry = EntryFor(victim, c.name, c.hidden, c.bOtherFile ? victim / "other" : hidden);
-        const std::string earlierLine = EarlierFormLine(victim, c.name, c.hidden, c.bOtherFile ? victim / "other" : hidden,
-                                                        c.bOtherDevice);
+        const fs::path recorded = c.bOtherFile ? victim / "other" : hidden;
+        const CJournalEntry entry = EntryFor(victim, c.name, c.hidden, recorded);
+        const std::string earlierLine = EarlierFormLine(victim, c.name, c.hidden, recorded, c.bOtherDevice);
         if (c.bEarlierForm) {
             WriteAsEarlierVersion(journal, earlierLine);
         } else {

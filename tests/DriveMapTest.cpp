@@ -120,7 +120,7 @@ TEST(DriveMap, OneFileSystemOnTwoDevicesIsOneDrive)
                                   "2 1 7:0 / /mnt/a rw - ext4 /dev/loop0 rw\n"
                                   "3 1 7:1 /sub /mnt/b rw - ext4 /dev/loop1 rw\n"
                                   "4 1 7:2 / /mnt/c rw - ext4 /dev/loop2 rw\n";
-    const auto identify = [](const std::string& device, const std::string&) {
+    const auto identify = [](const std::string& device, const std::string&, const std::string&) {
         if (device == "7:0" || device == "7:1")
             return std::vector<std::string>{"image 1:2"};
         return std::vector<std::string>{"itself " + device};

@@ -4,6 +4,7 @@
 
 #include "DeleteAsListed.h"
 #include "DriveMap.h"
+#include "Listing.h"
 #include "MountNamespace.h"
 #include "PosixFileSystem.h"
 #include "TempTree.h"
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -185,6 +188,118 @@ TEST(Journal, TheWayBackNeverReplacesAFileSavedMeanwhile)
             const bool bOk = r == CDeleteResult::LeftAs && Contents(data / "only") == "saved meanwhile" &&
                              !hidden.empty() && Contents(hidden) == "the only copy";
             umount2(mirror.c_str(), MNT_DETACH);
+            return bOk;
+        });
+    ExpectPassedInNamespace(result, "root, a mount namespace and bindfs");
+}
+
+TEST(Journal, AFileIsPutBackWhereverItsDiskComesBack)
+{
+    // The only copy on an ext4 disk (an image on a loop device), its deletion killed between the
+    // move and the unlink; the disk comes back on another loop device at the same place (a USB
+    // disk that comes back as sdc instead of sdb), or on the same device at another mount point
+    // (under /media/<user>/LABEL1). The next start, or search, puts the file back there.
+    struct CCase {
+        const char* what;
+        bool bSameDevice;
+    };
+    const CCase cases[] = {{"on another loop device at the same place", false},
+                           {"on the same device at another mount point", true}};
+    for (const CCase& c : cases) {
+        CTempTree tree;
+        tree.Dir("disk");
+        tree.Dir("elsewhere");
+        const fs::path image = tree.Path("disk.img"), disk = tree.Path("disk"), elsewhere = tree.Path("elsewhere");
+        std::string first, second, holder;
+        const auto shell = [](const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; };
+        const CNamespaceResult result = RunInOwnMountNamespace(
+            [&] {
+                if (!shell("truncate -s 32M " + image.string()) || !shell("mkfs.ext4 -q " + image.string()) ||
+                    !AttachLoop(image.string(), first) || !shell("mount " + first + " " + disk.string()))
+                    return false;
+                fs::create_directories(disk / "x");
+                fs::create_directories(disk / "y");
+                std::ofstream(disk / "x/only") << "the only copy";
+                return true;
+            },
+            [&] {
+                CDriveMap map;
+                map.Set('c', CString(disk.string()));
+                const int nEnd = InChildProcess([&] {
+                    DeleteAsListed(map, "c:\\x\\only", "c:\\y\\only", [](const std::string&) { raise(SIGKILL); });
+                    return 0;
+                });
+                bool bOk = nEnd == 128 + SIGKILL && PrivateNames(disk / "x") == 1 && shell("umount " + disk.string());
+                fs::path back = disk;
+                if (c.bSameDevice) {
+                    bOk &= shell("mount " + first + " " + elsewhere.string());
+                    back = elsewhere;
+                } else {
+                    // The device it had is taken meanwhile: it comes back on another.
+                    bOk &= shell("truncate -s 1M " + tree.Path("other.img").string()) && shell("losetup -d " + first) &&
+                           AttachLoop(tree.Path("other.img").string(), holder) && AttachLoop(image.string(), second) &&
+                           second != first && shell("mount " + second + " " + disk.string());
+                }
+                CPosixFileSystem files(&map);
+                const CRestoreReport report = files.RestoreInterruptedDeletions();
+                const std::string path = (back / "x/only").string();
+                std::printf("%s: %zu restored%s%s, the directory holds %d private names\n", c.what,
+                            report.restored.size(), report.restored.empty() ? "" : ": ",
+                            report.restored.empty() ? "" : report.restored[0].GetString(), PrivateNames(back / "x"));
+                std::fflush(stdout);
+                bOk &= report.restored.size() == 1 && report.restored[0].View() == path &&
+                       Contents(path) == "the only copy" && PrivateNames(back / "x") == 0;
+                shell("umount " + back.string());
+                for (const std::string& device : {first, second, holder})
+                    if (!device.empty())
+                        shell("losetup -d " + device);
+                return bOk;
+            });
+        ExpectPassedInNamespace(result, "root, a mount namespace, loop devices and mkfs.ext4");
+    }
+}
+
+TEST(Journal, AWalkThatMeetsAPrivateNameOfTheJournalPutsItBack)
+{
+    // A drive whose file system has no UUID (a FUSE mirror, bindfs), its deletion killed between
+    // the move and the unlink, comes back at another place with another device number: no entry
+    // can lead there, but the walk of that drive meets the private name and puts the file back.
+    CTempTree tree;
+    tree.File("data/x/only", "the only copy");
+    tree.File("data/y/other", "another file");
+    tree.Dir("first");
+    tree.Dir("again");
+    tree.Dir("y");
+    const fs::path data = tree.Path("data"), first = tree.Path("first"), again = tree.Path("again");
+    const auto shell = [](const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; };
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] { return shell("bindfs " + data.string() + " " + first.string()); },
+        [&] {
+            CDriveMap map;
+            map.Set('c', CString(first.string()));
+            const int nEnd = InChildProcess([&] {
+                DeleteAsListed(map, "c:\\x\\only", "c:\\y\\only", [](const std::string&) { raise(SIGKILL); });
+                return 0;
+            });
+            bool bOk = nEnd == 128 + SIGKILL && PrivateNames(data / "x") == 1;
+            // The device number it had is taken meanwhile (by another mirror): it comes back on another.
+            umount2(first.c_str(), MNT_DETACH);
+            bOk &= shell("bindfs " + tree.Path("y").string() + " " + first.string()) &&
+                   shell("bindfs " + data.string() + " " + again.string());
+            map.Set('c', CString(again.string()));
+            CPosixFileSystem files(&map);
+            const std::size_t nAtStart = files.RestoreInterruptedDeletions().restored.size();
+            const std::vector<CListed> listed = ListWithDetails(files, "c:\\x\\*.*");
+            files.ReleaseDirectories();
+            const CRestoreReport told = files.RestoreInterruptedDeletions();
+            std::printf("bindfs back elsewhere: %zu restored at the start, %zu listed in x, then %d private names and "
+                        "%zu restored told\n",
+                        nAtStart, listed.size(), PrivateNames(data / "x"), told.restored.size());
+            std::fflush(stdout);
+            bOk &= nAtStart == 0 && PrivateNames(data / "x") == 0 && Contents(data / "x/only") == "the only copy" &&
+                   told.restored.size() == 1 && told.restored[0].View() == (again / "x/only").string();
+            umount2(again.c_str(), MNT_DETACH);
+            umount2(first.c_str(), MNT_DETACH);
             return bOk;
         });
     ExpectPassedInNamespace(result, "root, a mount namespace and bindfs");

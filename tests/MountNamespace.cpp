@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 CNamespaceResult RunInOwnMountNamespace(const std::function<bool()>& prepare, const std::function<bool()>& check)
 {
     if (geteuid() != 0)
@@ -25,6 +28,17 @@ CNamespaceResult RunInOwnMountNamespace(const std::function<bool()>& prepare, co
     return WEXITSTATUS(status) == 0 ? CNamespaceResult::Passed
            : WEXITSTATUS(status) == 2 ? CNamespaceResult::Unavailable
                                       : CNamespaceResult::Failed;
+}
+
+bool AttachLoop(const std::string& file, std::string& device)
+{
+    FILE* p = popen(("losetup -f --show " + file).c_str(), "r");
+    char line[64] = {};
+    const bool bOk = p && std::fgets(line, sizeof line, p) != nullptr;
+    if (p)
+        pclose(p);
+    device = std::string(line, std::strcspn(line, "\n"));
+    return bOk && !device.empty();
 }
 
 void ExpectPassedInNamespace(CNamespaceResult result, const char* needs)

@@ -3,12 +3,16 @@
 // makes go with it. Needs root.
 
 #include <functional>
+#include <string>
 
 enum class CNamespaceResult { Passed, Failed, Unavailable };
 
 // The child makes its mounts private, runs prepare (the mounts; FALSE: the machine does not
 // allow them) and then check.
 CNamespaceResult RunInOwnMountNamespace(const std::function<bool()>& prepare, const std::function<bool()>& check);
+
+// Attaches file to a free loop device, whose name it gives in device.
+bool AttachLoop(const std::string& file, std::string& device);
 
 // The test passes with Passed, is skipped with Unavailable (needs says what it needs), and fails
 // otherwise.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -193,5 +194,46 @@ TEST(OneFileOneLine, DeleteRefusesAFileThatAnotherLineAlsoNames)
         app.Pump();
         EXPECT_EQ(fs::exists(file), !c.bDeleted);
         EXPECT_EQ(shown.size(), c.bDeleted ? 1u : 2u); // the question, and the failure when refused
+    }
+}
+
+TEST(OneFileOneLine, TheRestoreMessageShowsHostPathsAsTheyAre)
+{
+    // The files an interrupted deletion left are named by host paths: nothing in them is a drive
+    // path's escape ("/5C" is a separator and a name), and what cannot be drawn still shows as an
+    // escape.
+    struct CCase {
+        std::string path;
+        std::string shown;
+    };
+    const std::vector<CCase> cases = {
+        {"/home/me/adv5/x/d/f142.txt", "/home/me/adv5/x/d/f142.txt"},
+        {"/home/me/5C/2A/3F", "/home/me/5C/2A/3F"},
+        {"/home/me/a\\b.txt", "/home/me/a\\b.txt"},
+        {"/home/me/two\nlines.txt", "/home/me/two\u20390A\u203Alines.txt"},
+        {"/home/me/end /x", "/home/me/end\u203920\u203A/x"},
+    };
+    class CRestoringFileSystem : public CMemoryFileSystem {
+    public:
+        CRestoreReport report;
+        CRestoreReport RestoreInterruptedDeletions() override { return std::exchange(report, {}); }
+    };
+    for (const CCase& c : cases) {
+        CAppFixture app;
+        CRestoringFileSystem mem;
+        CFileSystemOverride use(mem);
+        mem.AddFile("c:\\f");
+        mem.report.restored.emplace_back(c.path);
+        mem.report.kept.emplace_back(CString(c.path), CString(c.path));
+        std::vector<std::string> messages;
+        CMessageBoxResponderScope responder([&](const CString& text, UINT) {
+            messages.emplace_back(text.View());
+            return IDOK;
+        });
+        app.Search("c\n");
+        ASSERT_EQ(messages.size(), 1u) << c.path;
+        const std::string& text = messages[0];
+        EXPECT_NE(text.find("their own names back:\n" + c.shown + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("has it now:\n" + c.shown + "\nIt is named:\n" + c.shown + "\n"), std::string::npos) << text;
     }
 }

@@ -159,6 +159,29 @@ bool Tame(const std::string& text)
 
 } // namespace
 
+TEST(Ansi, AHostPathShowsAsAHostPath)
+{
+    // Its separator is '/', and a "/XX" is a separator and a name, never a drive path's escape.
+    struct CCase {
+        std::string in;
+        std::string shown;
+    };
+    const std::vector<CCase> cases = {
+        {"/home/me/adv5/x/d/f142.txt", "/home/me/adv5/x/d/f142.txt"},
+        {"/5C/2A/3F/41", "/5C/2A/3F/41"},
+        {"/a\\b", "/a\\b"},
+        {"/new\nline", "/new\u20390A\u203Aline"},
+        {"/ lead/trail /x", "/\u203920\u203Alead/trail\u203920\u203A/x"},
+        {"/\xff", "/\u2039xFF\u203A"},
+        {"/\xd7\xa9/\xd7\xa9\xd7\xa9", "/\u2068\xd7\xa9\u2069/\u2068\xd7\xa9\xd7\xa9\u2069"},
+    };
+    for (const CCase& c : cases) {
+        CString s(c.in);
+        AnsiEscapeHostPath(s);
+        EXPECT_EQ(std::string(s.View()), c.shown) << c.in;
+    }
+}
+
 TEST(Ansi, EveryNameAndPathShowsAsATextOfItsOwn)
 {
     // Random names built from the pieces that have made names look alike: escapes' own letters,

@@ -45,6 +45,12 @@ CDeleteResult DeleteLine(const fs::path& c, const fs::path& d, const std::string
     return DeleteAsListed(map, line, other);
 }
 
+std::string Contents(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 bool NoPrivateNameLeft(const fs::path& root)
 {
     for (const auto& e : fs::recursive_directory_iterator(root))
@@ -161,6 +167,120 @@ TEST(Views, OneImageOnTwoLoopDevices)
             return bOk;
         });
     ExpectPassedInNamespace(result, "root, a mount namespace and two loop devices");
+}
+
+TEST(Views, OneFileSystemThroughTwoDevices)
+{
+    // An XFS image on a loop device, and a second loop device over the first mounted read-only
+    // without its UUID check, as a second device node of one disk would be (device mapper,
+    // multipath): XFS tells its mounts apart by device, its UUID says they are one.
+    CTempTree tree;
+    tree.Dir("a");
+    tree.Dir("b");
+    const fs::path image = tree.Path("disk.img"), a = tree.Path("a"), b = tree.Path("b");
+    std::string first, second;
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] {
+            // The files are on the disk (the log written back by an unmount) before b reads it.
+            if (!Shell("truncate -s 300M " + image.string()) || !Shell("mkfs.xfs -q " + image.string()) ||
+                !AttachLoop(image.string(), first) || !Shell("mount " + first + " " + a.string()))
+                return false;
+            fs::create_directories(a / "one");
+            fs::create_directories(a / "two");
+            std::ofstream(a / "x.txt") << "the only copy";
+            std::ofstream(a / "one/y.txt") << "a copy";
+            std::ofstream(a / "two/y.txt") << "a copy";
+            return Shell("umount " + a.string()) && Shell("mount " + first + " " + a.string()) &&
+                   AttachLoop(first, second) && Shell("mount -o ro,nouuid,norecovery " + second + " " + b.string());
+        },
+        [&] {
+            std::ifstream in("/proc/self/mountinfo");
+            const CDriveMap defaults = CDriveMap::FromMountInfo(std::string(std::istreambuf_iterator<char>(in), {}));
+            int nShown = 0;
+            for (char letter : defaults.Letters())
+                nShown += defaults.Root(letter)->View() == a.string() || defaults.Root(letter)->View() == b.string();
+            const bool bOneOffered = nShown == 1, bRefused = Refused(a, b) && Refused(b, a);
+            // The only copy, whose other line is its view through b; a real copy whose only
+            // other line is on b; and that copy with its other line on a, which proves it.
+            const CDeleteResult only = DeleteLine(a, b, "c:\\x.txt", "d:\\x.txt");
+            const CDeleteResult onSecond = DeleteLine(a, b, "c:\\one\\y.txt", "d:\\two\\y.txt");
+            const CDeleteResult onFirst = DeleteLine(a, b, "c:\\one\\y.txt", "c:\\two\\y.txt");
+            std::printf("xfs on %s and %s: offered %d of the two, refused %d; Yes on the only copy %d, on a copy whose "
+                        "other line is on b %d, on a %d\n",
+                        first.c_str(), second.c_str(), nShown, bRefused, static_cast<int>(only),
+                        static_cast<int>(onSecond), static_cast<int>(onFirst));
+            std::fflush(stdout);
+            const bool bOk = bOneOffered && bRefused && only == CDeleteResult::LastCopy &&
+                             onSecond == CDeleteResult::LastCopy && onFirst == CDeleteResult::Deleted &&
+                             Contents(a / "x.txt") == "the only copy" && Contents(a / "two/y.txt") == "a copy";
+            Shell("umount " + b.string());
+            Shell("losetup -d " + second);
+            Shell("umount -d " + a.string());
+            return bOk;
+        });
+    ExpectPassedInNamespace(result, "root, a mount namespace, loop devices and mkfs.xfs");
+}
+
+TEST(Views, ARealDiskBehindFuseIsProof)
+{
+    // The everyday USB disks: NTFS through ntfs-3g and exFAT through exfat-fuse, both FUSE with a
+    // block device (fuseblk), and an ext4 disk for the kernel's own. The disk is an image file on
+    // the local drive c, on a loop device, mounted at d. A copy on it proves that a local file may
+    // go; a copy inside the image itself does not prove the image may go, nor does one in a file
+    // system on a loop device over the image's loop device.
+    struct CCase {
+        const char* what;
+        const char* make;  // makes the file system on the image
+        const char* mount; // mounts a device at a directory
+        const char* name;  // of the file with a copy on each drive
+        bool bStacked = false; // mounted from a second loop device, over the first
+    };
+    const CCase cases[] = {
+        {"ntfs-3g", "mkntfs -F -Q -q", "ntfs-3g", "caf\xC3\xA9.txt"},
+        {"exfat-fuse", "mkfs.exfat", "mount.exfat-fuse", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt"},
+        {"ext4", "mkfs.ext4 -q", "mount", "Stra\xC3\x9F" "e.txt"},
+        {"ext4 through a loop over a loop", "mkfs.ext4 -q", "mount", "x.txt", true},
+    };
+    for (const CCase& c : cases) {
+        CTempTree tree;
+        tree.File(std::string("c/") + c.name, "the local copy");
+        tree.File("c/usb.txt", "the local copy");
+        tree.Dir("d");
+        const fs::path local = tree.Path("c"), disk = tree.Path("d"), image = tree.Path("c/disk.img");
+        std::string device, upper;
+        const CNamespaceResult result = RunInOwnMountNamespace(
+            [&] {
+                if (!Shell("truncate -s 32M " + image.string()) || !Shell(std::string(c.make) + " " + image.string()) ||
+                    !AttachLoop(image.string(), device) || (c.bStacked && !AttachLoop(device, upper)) ||
+                    !Shell(std::string(c.mount) + " " + (c.bStacked ? upper : device) + " " + disk.string()))
+                    return false;
+                std::ofstream(disk / c.name) << "the copy on the disk";
+                std::ofstream(disk / "usb.txt") << "the copy on the disk";
+                std::ofstream(disk / "disk.img") << "a file of the image's name, inside the image";
+                return true;
+            },
+            [&] {
+                const CDeleteResult inside = DeleteLine(local, disk, "c:\\disk.img", "d:\\disk.img");
+                const std::string name = c.name;
+                const CDeleteResult localCopy = DeleteLine(local, disk, "c:\\" + name, "d:\\" + name);
+                const CDeleteResult diskCopy = DeleteLine(local, disk, "d:\\usb.txt", "c:\\usb.txt");
+                std::printf("%s: Yes on the image whose other line is inside it %d, on a local copy %d, on the disk's "
+                            "copy %d\n",
+                            c.what, static_cast<int>(inside), static_cast<int>(localCopy), static_cast<int>(diskCopy));
+                std::fflush(stdout);
+                const bool bOk = inside == CDeleteResult::LastCopy && localCopy == CDeleteResult::Deleted &&
+                                 diskCopy == CDeleteResult::Deleted && fs::exists(image) &&
+                                 !fs::exists(local / c.name) &&
+                                 Contents(disk / c.name) == "the copy on the disk" && !fs::exists(disk / "usb.txt") &&
+                                 Contents(local / "usb.txt") == "the local copy" && NoPrivateNameLeft(local);
+                Shell("umount " + disk.string());
+                if (c.bStacked)
+                    Shell("losetup -d " + upper);
+                Shell("losetup -d " + device);
+                return bOk;
+            });
+        ExpectPassedInNamespace(result, "root, a mount namespace, loop devices, ntfs-3g, exfat-fuse and mkfs.ext4");
+    }
 }
 
 TEST(Views, FuseFileSystemsThatJoinDirectories)

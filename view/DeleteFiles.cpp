@@ -43,15 +43,29 @@ std::vector<CString> OtherLines(const CFileEntryList& list, POSITION posEntry)
     return others;
 }
 
-// A path as the questions and messages show it: escaped, and on lines of its own where it is
-// long (broken after separators, never cut).
+// Lines of 64 characters; a path near the system's limit takes longer lines, so that it stays
+// within about 30 of them, on the screen.
+CString Wrapped(const CString& strShown, char chSeparator)
+{
+    return WrapPath(strShown, std::max(64, strShown.GetLength() / 30), chSeparator);
+}
+
+// A drive path as the questions and messages show it: escaped, and on lines of its own where it
+// is long (broken after separators, never cut).
 CString Shown(const CString& strPath)
 {
     CString strShown = strPath;
     AnsiEscapeControls(strShown);
-    // Lines of 64 characters; a path near the system's limit takes longer lines, so that it stays
-    // within about 30 of them, on the screen.
-    return WrapPath(strShown, std::max(64, strShown.GetLength() / 30));
+    return Wrapped(strShown, '\\');
+}
+
+// A host path (/home/me/f.txt) as the messages show it: escaped as a host path, nothing in it
+// read as a drive path's escape, on lines of its own where it is long.
+CString ShownHostPath(const CString& strPath)
+{
+    CString strShown = strPath;
+    AnsiEscapeHostPath(strShown);
+    return Wrapped(strShown, '/');
 }
 
 // Why a file was left alone, in words a person can act on.
@@ -76,8 +90,9 @@ void ReportNotDeleted(const CDeleteOutcome& outcome, const CString& strShown)
         return;
     case CDeleteResult::Unproven:
         AfxMessageBox("This file was not deleted, since no other copy of it is certain to remain:\n" + strShown +
-                          "\nEvery other line of its name is on a FUSE or network drive, which may show this very file "
-                          "through another road, even from a cache after it is gone.",
+                          "\nEvery other line of its name is on a network drive or a FUSE drive with no disk of its "
+                          "own (bindfs, sshfs and the like), which may show this very file through another road, even "
+                          "from a cache after it is gone.",
                       MB_OK | MB_ICONINFORMATION);
         return;
     case CDeleteResult::LowerLayer:
@@ -162,18 +177,29 @@ void CTwinlistView::RestoreInterruptedDeletions()
 {
     const CScopedOverride<CWaitHook> waiting(AfxGetFileSystem().onWait, AfxPumpWhileWaiting);
     const CRestoreReport report = AfxGetFileSystem().RestoreInterruptedDeletions();
-    if (report.restored.empty() && report.kept.empty())
+    if (report.restored.empty() && report.kept.empty() && report.ignored.empty() && report.unusedJournal.IsEmpty())
         return;
     CString strText;
+    if (!report.unusedJournal.IsEmpty())
+        strText += "Twinlist does not use the directory of its journal of deletions, since it is not yours alone "
+                   "(another user owns it, or others may write to it):\n" + ShownHostPath(report.unusedJournal) +
+                   "\nNo file is deleted until it is your own and no one else may write to it.\n";
+    if (!report.ignored.empty()) {
+        strText += "The journal of deletions holds entries that Twinlist did not write, or whose file is not the one "
+                   "recorded; nothing was renamed for them:\n";
+        for (const CString& strPath : report.ignored)
+            strText += ShownHostPath(strPath) + "\n";
+    }
     if (!report.restored.empty()) {
         strText += "A deletion was interrupted (the program ended, or a drive stopped answering) while these files had a "
                    "private name; they have their own names back:\n";
         for (const CString& strPath : report.restored)
-            strText += Shown(strPath) + "\n";
+            strText += ShownHostPath(strPath) + "\n";
     }
     for (const auto& [strPath, strNow] : report.kept)
         strText += "\nAn interrupted deletion left this file under a private name, and it cannot have its own name back, "
-                   "since another file has it now:\n" + Shown(strPath) + "\nIt is named:\n" + Shown(strNow) +
+                   "since another file has it now:\n" + ShownHostPath(strPath) + "\nIt is named:\n" + ShownHostPath(strNow) +
                    "\nRename it as you wish; nothing was lost.\n";
-    AfxMessageBox(strText, MB_OK | (report.kept.empty() ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+    const bool bWarn = !report.kept.empty() || !report.ignored.empty() || !report.unusedJournal.IsEmpty();
+    AfxMessageBox(strText, MB_OK | (bWarn ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
 }

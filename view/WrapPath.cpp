@@ -20,16 +20,17 @@ std::vector<std::string_view> Units(std::string_view s)
 
 } // namespace
 
-CString WrapPath(const CString& shown, int nWidth)
+CString WrapPath(const CString& shown, int nWidth, char chSeparator)
 {
     const std::vector<std::string_view> units = Units(shown.View());
     std::string out;
     int nLine = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
         // At the start of a component: the component goes to the next line if it would not fit.
-        if (i > 0 && units[i - 1] == "\\" && nLine > 0) {
+        const std::string_view separator(&chSeparator, 1);
+        if (i > 0 && units[i - 1] == separator && nLine > 0) {
             int nComponent = 0;
-            for (std::size_t j = i; j < units.size() && units[j] != "\\"; ++j)
+            for (std::size_t j = i; j < units.size() && units[j] != separator; ++j)
                 ++nComponent;
             if (nLine + nComponent + 1 > nWidth) {
                 out += '\n';

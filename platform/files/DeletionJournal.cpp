@@ -1,21 +1,35 @@
 #include "DeletionJournal.h"
 
-#include "Fd.h"
+#include "FileSystemIdentity.h"
+#include "Identity.h"
 #include "NoReplace.h"
 #include "UserDirectories.h"
 
+#include <dirent.h>
+#include <limits.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
 #include <sstream>
+#include <utility>
 
 namespace {
+
+constexpr char kPrivatePrefix[] = ".twinlist-delete-";
+constexpr char kEntries[] = "deletions";
+constexpr char kTemporaryPrefix[] = "deletions.";
+constexpr char kOwnerPrefix[] = "owner-";
+// The form of a line; lines of another form are not obeyed.
+constexpr char kLineForm[] = "v2";
 
 // Names and paths in the journal as hexadecimal digits: any byte but NUL, newlines included.
 std::string Hex(const std::string& bytes)
@@ -29,6 +43,8 @@ std::string Hex(const std::string& bytes)
     return out.empty() ? "-" : out;
 }
 
+int HexDigit(char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; }
+
 bool FromHex(const std::string& hex, std::string& out)
 {
     out.clear();
@@ -37,9 +53,8 @@ bool FromHex(const std::string& hex, std::string& out)
     if (hex.size() % 2 != 0)
         return false;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
-        const int hi = digit(hex[i]);
-        const int lo = digit(hex[i + 1]);
+        const int hi = HexDigit(hex[i]);
+        const int lo = HexDigit(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         out += static_cast<char>(hi * 16 + lo);
@@ -47,15 +62,84 @@ bool FromHex(const std::string& hex, std::string& out)
     return true;
 }
 
+// 128 random bits as 32 hexadecimal digits: private names and owners' ids.
+std::string RandomHex()
+{
+    std::random_device random;
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x%08x%08x%08x", random(), random(), random(), random());
+    return text;
+}
+
+bool IsSingleComponent(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool IsDecimal(const std::string& s)
+{
+    return !s.empty() && s.size() < 20 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The device of the directory dirFd as earlier versions recorded it.
+bool OnDevice(int dirFd, std::uint64_t device)
+{
+    struct statx dir;
+    return statx(dirFd, "", AT_EMPTY_PATH, 0, &dir) == 0 && makedev(dir.stx_dev_major, dir.stx_dev_minor) == device;
+}
+
+// A line in the form earlier versions wrote: the owner's pid, the device of the directory, the
+// file's inode, and the directory, the name and the private name in hexadecimal digits.
+bool ReadEarlierForm(const std::string& line, CJournalEntry& e)
+{
+    std::istringstream fields(line);
+    std::string dir, name, hidden, rest;
+    e.bEarlierForm = true;
+    return fields >> e.owner >> e.earlierDevice >> e.ino >> dir >> name >> hidden && !(fields >> rest) &&
+           IsDecimal(e.owner) && FromHex(dir, e.dir) && FromHex(name, e.name) && FromHex(hidden, e.hidden);
+}
+
+std::string LineOf(const CJournalEntry& e)
+{
+    return std::string(kLineForm) + " " + e.owner + " " + e.fileSystem + " " + std::to_string(e.ino) + " " +
+           std::to_string(e.btimeNs) + " " + std::to_string(e.size) + " " + Hex(e.dir) + " " + Hex(e.pathInFileSystem) +
+           " " + Hex(e.name) + " " + Hex(e.hidden) + "\n";
+}
+
+std::string EarlierFormLine(const CJournalEntry& e)
+{
+    return e.owner + " " + std::to_string(e.earlierDevice) + " " + std::to_string(e.ino) + " " + Hex(e.dir) + " " +
+           Hex(e.name) + " " + Hex(e.hidden) + "\n";
+}
+
+// Opens a file of the journal's directory, never through a link nor waiting on a FIFO; invalid
+// unless it is a regular file.
+CFd OpenFile(int dirFd, const char* name, int flags)
+{
+    CFd fd(openat(dirFd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    struct stat st;
+    if (fd.Get() >= 0 && (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)))
+        fd.Reset(-1);
+    return fd;
+}
+
 // Holds the journal's lock for the length of a read, change and write, against other processes.
 class CJournalLock {
 public:
-    explicit CJournalLock(const std::string& path) : m_fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    explicit CJournalLock(int dirFd) : m_fd(OpenFile(dirFd, "lock", O_RDWR | O_CREAT))
     {
-        if (m_fd.Get() >= 0)
-            while (flock(m_fd.Get(), LOCK_EX) != 0 && errno == EINTR) {
-            }
+        if (m_fd.Get() < 0)
+            return;
+        int nResult;
+        while ((nResult = flock(m_fd.Get(), LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (nResult != 0)
+            m_fd.Reset(-1);
     }
+    bool Held() const { return m_fd.Get() >= 0; }
 
 private:
     CFd m_fd;
@@ -74,7 +158,65 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
+std::string ReadAll(int fd)
+{
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// The names in a directory, read through a descriptor of its own.
+std::vector<std::string> Names(int dirFd)
+{
+    std::vector<std::string> names;
+    const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    struct CCloseDir {
+        void operator()(DIR* dir) const { closedir(dir); }
+    };
+    const std::unique_ptr<DIR, CCloseDir> dir(fdopendir(fd));
+    if (!dir) {
+        close(fd);
+        return names;
+    }
+    while (const dirent* d = readdir(dir.get()))
+        names.emplace_back(d->d_name);
+    return names;
+}
+
+// Forks counted in the child: a child that goes on deleting is an owner of its own, since its
+// parent's lock on their shared owner file says nothing of the child.
+std::atomic<unsigned> s_nForks{0};
+
+unsigned Forks()
+{
+    static const int nRegistered = pthread_atfork(nullptr, nullptr, [] { ++s_nForks; });
+    (void)nRegistered;
+    return s_nForks.load();
+}
+
 } // namespace
+
+std::string NewPrivateName() { return kPrivatePrefix + RandomHex(); }
+
+bool IsPrivateName(std::string_view name)
+{
+    const std::size_t nPrefix = sizeof kPrivatePrefix - 1;
+    if (name.size() != nPrefix + 32 || name.substr(0, nPrefix) != kPrivatePrefix)
+        return false;
+    for (std::size_t i = nPrefix; i < name.size(); ++i)
+        if (HexDigit(name[i]) < 0)
+            return false;
+    return true;
+}
 
 CDeletionJournal& CDeletionJournal::Instance()
 {
@@ -83,86 +225,167 @@ CDeletionJournal& CDeletionJournal::Instance()
     return journal;
 }
 
-CDeletionJournal::CDeletionJournal(std::string directory) : m_directory(std::move(directory)) {}
+CDeletionJournal::CDeletionJournal(std::string directory) : m_directory(std::move(directory)) { Forks(); }
 
 CDeletionJournal::~CDeletionJournal()
 {
-    if (m_ownerFd >= 0) {
-        unlink((m_directory + "/owner-" + std::to_string(getpid())).c_str());
-        close(m_ownerFd);
-    }
+    if (m_ownerFd.Get() < 0 || m_nOwnerForks != Forks())
+        return;
+    const CFd dirFd = OpenDirectory(false);
+    if (dirFd.Get() >= 0)
+        unlinkat(dirFd.Get(), (kOwnerPrefix + m_owner).c_str(), 0);
 }
 
-bool CDeletionJournal::HoldOwnership()
+CFd CDeletionJournal::OpenDirectory(bool bCreate)
 {
-    if (m_ownerFd >= 0)
-        return true;
-    const std::string path = m_directory + "/owner-" + std::to_string(getpid());
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0 || flock(fd, LOCK_SH) != 0) {
-        if (fd >= 0)
-            close(fd);
-        return false;
+    if (m_directory.empty() || m_directory[0] != '/')
+        return CFd();
+    if (bCreate) {
+        // Each directory missing on the way is the user's alone, as the journal's own is.
+        for (std::size_t nSlash = m_directory.find('/', 1);; nSlash = m_directory.find('/', nSlash + 1)) {
+            mkdir(m_directory.substr(0, nSlash).c_str(), 0700);
+            if (nSlash == std::string::npos)
+                break;
+        }
     }
-    m_ownerFd = fd;
+    CFd fd(open(m_directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (fd.Get() < 0) {
+        // A link in its place, or something other than a directory, is not used either.
+        m_bUnsafe = errno == ELOOP || errno == ENOTDIR;
+        return fd;
+    }
+    m_bUnsafe = fstat(fd.Get(), &st) != 0 || st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (m_bUnsafe)
+        fd.Reset(-1);
+    return fd;
+}
+
+bool CDeletionJournal::IsOurs(const std::string& owner) const
+{
+    return m_ownerFd.Get() >= 0 && m_nOwnerForks == Forks() && owner == m_owner;
+}
+
+bool CDeletionJournal::IsDue(int dirFd, const CJournalEntry& e) const
+{
+    return IsOurs(e.owner) ? !m_underWay.contains(e.hidden) : OwnerEnded(dirFd, e.owner);
+}
+
+bool CDeletionJournal::IsRecordedFile(int dirFd, const CJournalEntry& e)
+{
+    constexpr unsigned kFields = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME;
+    struct statx file;
+    if (statx(dirFd, e.hidden.c_str(), AT_SYMLINK_NOFOLLOW, kFields, &file) != 0 || !S_ISREG(file.stx_mode) ||
+        file.stx_ino != e.ino)
+        return false;
+    if (e.bEarlierForm)
+        return OnDevice(dirFd, e.earlierDevice) && makedev(file.stx_dev_major, file.stx_dev_minor) == e.earlierDevice;
+    return file.stx_size == e.size && IdentityOf(file).btimeNs == e.btimeNs;
+}
+
+void CDeletionJournal::Drop(const std::set<std::pair<std::string, std::string>>& settled)
+{
+    const CFd dirFd = OpenDirectory(false);
+    if (dirFd.Get() < 0)
+        return;
+    const CJournalLock journalLock(dirFd.Get());
+    if (!journalLock.Held())
+        return;
+    std::vector<CJournalEntry> entries = Read(dirFd.Get());
+    std::erase_if(entries, [&](const CJournalEntry& e) { return settled.contains({e.dir, e.hidden}); });
+    Write(dirFd.Get(), entries);
+}
+
+bool CDeletionJournal::HoldOwnership(int dirFd)
+{
+    if (m_ownerFd.Get() >= 0 && m_nOwnerForks == Forks())
+        return true;
+    // Made and locked under the journal's lock, so that no replay takes it for an ended owner's
+    // before it is locked.
+    const std::string owner = RandomHex();
+    CFd fd = OpenFile(dirFd, (kOwnerPrefix + owner).c_str(), O_RDWR | O_CREAT | O_EXCL);
+    if (fd.Get() < 0 || flock(fd.Get(), LOCK_SH) != 0)
+        return false;
+    m_ownerFd = std::move(fd);
+    m_owner = owner;
+    m_nOwnerForks = Forks();
     return true;
 }
 
-bool CDeletionJournal::OwnerEnded(long nOwner) const
+bool CDeletionJournal::OwnerEnded(int dirFd, const std::string& owner) const
 {
+    if (!IsSingleComponent(owner))
+        return false;
     // A live owner holds its file locked; the lock goes with its process, however it ended.
-    const CFd fd(open((m_directory + "/owner-" + std::to_string(nOwner)).c_str(), O_RDWR | O_CLOEXEC));
-    return fd.Get() < 0 || flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
+    const CFd fd = OpenFile(dirFd, (kOwnerPrefix + owner).c_str(), O_RDWR);
+    return (fd.Get() < 0 && errno == ENOENT) || (fd.Get() >= 0 && flock(fd.Get(), LOCK_EX | LOCK_NB) == 0);
 }
 
-std::vector<CJournalEntry> CDeletionJournal::Read() const
+void CDeletionJournal::RemoveLeftovers(int dirFd) const
+{
+    // Under the journal's lock: no writer is between its temporary file and the rename, and no
+    // owner between making its file and locking it.
+    for (const std::string& name : Names(dirFd)) {
+        const std::string owner = name.substr(std::min(name.size(), sizeof kOwnerPrefix - 1));
+        if (StartsWith(name, kTemporaryPrefix) ||
+            (StartsWith(name, kOwnerPrefix) && !IsOurs(owner) && OwnerEnded(dirFd, owner)))
+            unlinkat(dirFd, name.c_str(), 0);
+    }
+}
+
+std::vector<CJournalEntry> CDeletionJournal::Read(int dirFd, std::vector<std::string>* pMalformed) const
 {
     std::vector<CJournalEntry> entries;
-    std::ifstream in(m_directory + "/deletions");
+    const CFd fd = OpenFile(dirFd, kEntries, O_RDONLY);
+    if (fd.Get() < 0)
+        return entries;
+    std::istringstream in(ReadAll(fd.Get()));
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);
         CJournalEntry e;
-        std::string dir, name, hidden;
-        if (fields >> e.nOwner >> e.dev >> e.ino >> dir >> name >> hidden && FromHex(dir, e.dir) &&
+        std::string form, dir, inFileSystem, name, hidden;
+        if (fields >> form >> e.owner >> e.fileSystem >> e.ino >> e.btimeNs >> e.size >> dir >> inFileSystem >> name >>
+                hidden &&
+            form == kLineForm && FromHex(dir, e.dir) && FromHex(inFileSystem, e.pathInFileSystem) &&
             FromHex(name, e.name) && FromHex(hidden, e.hidden))
             entries.push_back(std::move(e));
+        else if (CJournalEntry earlier; ReadEarlierForm(line, earlier))
+            entries.push_back(std::move(earlier)); // left by a deletion of an earlier version
+        else if (pMalformed)
+            pMalformed->push_back(line);
     }
     return entries;
 }
 
-bool CDeletionJournal::Write(const std::vector<CJournalEntry>& entries) const
+bool CDeletionJournal::Write(int dirFd, const std::vector<CJournalEntry>& entries) const
 {
     std::string text;
     for (const CJournalEntry& e : entries)
-        text += std::to_string(e.nOwner) + " " + std::to_string(e.dev) + " " + std::to_string(e.ino) + " " + Hex(e.dir) +
-                " " + Hex(e.name) + " " + Hex(e.hidden) + "\n";
-    const std::string target = m_directory + "/deletions";
-    std::string temp = target + ".XXXXXX";
-    const CFd fd(mkstemp(temp.data()));
+        text += e.bEarlierForm ? EarlierFormLine(e) : LineOf(e); // an earlier entry keeps its form
+    const std::string temp = kTemporaryPrefix + RandomHex();
+    const CFd fd = OpenFile(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL);
     if (fd.Get() < 0)
         return false;
-    if (!WriteAll(fd.Get(), text) || fsync(fd.Get()) != 0 || rename(temp.c_str(), target.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (!WriteAll(fd.Get(), text) || fsync(fd.Get()) != 0 || renameat(dirFd, temp.c_str(), dirFd, kEntries) != 0) {
+        unlinkat(dirFd, temp.c_str(), 0);
         return false;
     }
-    const CFd dirFd(open(m_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return dirFd.Get() >= 0 && fsync(dirFd.Get()) == 0;
+    return fsync(dirFd) == 0;
 }
 
 bool CDeletionJournal::Record(CJournalEntry entry)
 {
-    if (m_directory.empty())
-        return false; // no home: nowhere to keep it
-    std::error_code ec;
-    std::filesystem::create_directories(m_directory, ec);
     const std::lock_guard lock(m_mutex);
-    if (!HoldOwnership())
+    const CFd dirFd = OpenDirectory(true);
+    if (dirFd.Get() < 0)
+        return false; // no home, or a directory that is not ours: nowhere safe to keep it
+    const CJournalLock journalLock(dirFd.Get());
+    if (!journalLock.Held() || !HoldOwnership(dirFd.Get()))
         return false;
-    const CJournalLock journalLock(m_directory + "/lock");
-    entry.nOwner = getpid();
-    std::vector<CJournalEntry> entries = Read();
+    entry.owner = m_owner;
+    std::vector<CJournalEntry> entries = Read(dirFd.Get());
     entries.push_back(entry);
-    if (!Write(entries))
+    if (!Write(dirFd.Get(), entries))
         return false;
     m_underWay.insert(entry.hidden);
     return true;
@@ -171,10 +394,15 @@ bool CDeletionJournal::Record(CJournalEntry entry)
 void CDeletionJournal::Clear(const std::string& hidden)
 {
     const std::lock_guard lock(m_mutex);
-    const CJournalLock journalLock(m_directory + "/lock");
-    std::vector<CJournalEntry> entries = Read();
-    std::erase_if(entries, [&](const CJournalEntry& e) { return e.hidden == hidden; });
-    Write(entries); // an entry left over is harmless: its private name is found gone
+    const CFd dirFd = OpenDirectory(false);
+    if (dirFd.Get() < 0)
+        return;
+    const CJournalLock journalLock(dirFd.Get());
+    if (!journalLock.Held())
+        return;
+    std::vector<CJournalEntry> entries = Read(dirFd.Get());
+    std::erase_if(entries, [&](const CJournalEntry& e) { return e.hidden == hidden && IsOurs(e.owner); });
+    Write(dirFd.Get(), entries); // an entry left over is harmless: its private name is found gone
 }
 
 void CDeletionJournal::Ended(const std::string& hidden)
@@ -194,48 +422,115 @@ CRestoreReport CDeletionJournal::Replay()
 {
     // The entries to replay are taken under the locks; the drives are asked without them, so
     // that a drive that does not answer holds up no deletion and no ending of the program.
+    CRestoreReport report;
     std::vector<CJournalEntry> due;
-    if (m_directory.empty())
-        return {};
+    std::set<std::pair<std::string, std::string>> settled; // the entries that go: directory, private name
+    bool bMalformed = false; // lines that are no entry: they go
     {
         const std::lock_guard lock(m_mutex);
         if (m_bReplaying)
             return {};
+        const CFd dirFd = OpenDirectory(false);
+        if (dirFd.Get() < 0) {
+            if (m_bUnsafe && !m_bToldUnsafe) {
+                m_bToldUnsafe = true; // told once a run
+                report.unusedJournal = CString(m_directory);
+            }
+            return report;
+        }
+        const CJournalLock journalLock(dirFd.Get());
+        if (!journalLock.Held())
+            return report;
         m_bReplaying = true;
-        const CJournalLock journalLock(m_directory + "/lock");
-        for (CJournalEntry& e : Read()) {
-            const bool bOurs = e.nOwner == getpid();
-            if (bOurs ? !m_underWay.contains(e.hidden) : OwnerEnded(e.nOwner))
+        report.restored = std::exchange(m_metRestored, {});
+        std::vector<std::string> malformed;
+        for (CJournalEntry& e : Read(dirFd.Get(), &malformed)) {
+            if (!IsSingleComponent(e.name) || !IsPrivateName(e.hidden) || e.dir.empty() || e.dir[0] != '/') {
+                report.ignored.emplace_back(e.dir + "/" + e.name);
+                settled.emplace(e.dir, e.hidden);
+                continue;
+            }
+            if (IsDue(dirFd.Get(), e))
                 due.push_back(std::move(e));
         }
+        bMalformed = !malformed.empty();
+        if (bMalformed) // what such a line names is unknown: the journal's file is named
+            report.ignored.emplace_back(m_directory + "/" + kEntries);
+        RemoveLeftovers(dirFd.Get());
     }
-    CRestoreReport report;
-    std::set<std::string> settled; // private names whose entries go
-    for (const CJournalEntry& e : due) {
-        const CFd dirFd(open(e.dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct statx dir;
-        if (dirFd.Get() < 0 || statx(dirFd.Get(), "", AT_EMPTY_PATH, STATX_INO, &dir) != 0 ||
-            makedev(dir.stx_dev_major, dir.stx_dev_minor) != e.dev)
-            continue; // its drive is not there now: another time
-        const std::string where = e.dir == "/" ? "/" : e.dir + "/";
-        struct statx file;
-        if (statx(dirFd.Get(), e.hidden.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO, &file) != 0) {
-            if (errno == ENOENT)
-                settled.insert(e.hidden); // deleted, or back already
-        } else if (file.stx_ino == e.ino && MoveBack(dirFd.Get(), e.hidden, e.name)) {
-            report.restored.emplace_back(where + e.name);
-            settled.insert(e.hidden);
-        } else if (m_reported.insert(e.hidden).second) {
-            report.kept.emplace_back(where + e.name, where + e.hidden); // told once a run
-        }
-    }
+    const std::vector<CMount> mounts = due.empty() ? std::vector<CMount>() : ParseMountInfo(ReadMountInfo());
+    std::map<std::string, std::string> uuids; // each device read once
+    for (const CJournalEntry& e : due)
+        if (PutBack(e, mounts, uuids, report) == CPutBack::Settled)
+            settled.emplace(e.dir, e.hidden); // the rest stays for another time
     const std::lock_guard lock(m_mutex);
     m_bReplaying = false;
-    if (!settled.empty()) {
-        const CJournalLock journalLock(m_directory + "/lock");
-        std::vector<CJournalEntry> entries = Read();
-        std::erase_if(entries, [&](const CJournalEntry& e) { return settled.contains(e.hidden); });
-        Write(entries);
-    }
+    if (!settled.empty() || bMalformed)
+        Drop(settled);
     return report;
+}
+
+CDeletionJournal::CPutBack CDeletionJournal::PutBack(const CJournalEntry& e, const std::vector<CMount>& mounts,
+                                                     std::map<std::string, std::string>& uuids, CRestoreReport& report)
+{
+    // Where it was, and wherever its file system is mounted now.
+    std::vector<std::string> dirs{e.dir};
+    for (std::string& dir : WhereMountedNow(e.fileSystem, e.pathInFileSystem, mounts, uuids))
+        if (dir != e.dir)
+            dirs.push_back(std::move(dir));
+    bool bSeenGone = false; // a directory of its file system where its private name is not
+    for (const std::string& dir : dirs) {
+        const CFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dirFd.Get() < 0 || (e.bEarlierForm ? !OnDevice(dirFd.Get(), e.earlierDevice)
+                                               : PlaceInFileSystem(dirFd.Get(), mounts).fileSystem != e.fileSystem))
+            continue;
+        const std::string where = dir == "/" ? "/" : dir + "/";
+        struct statx file;
+        if (statx(dirFd.Get(), e.hidden.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME,
+                  &file) != 0) {
+            bSeenGone |= errno == ENOENT;
+            continue;
+        }
+        if (!IsRecordedFile(dirFd.Get(), e)) {
+            report.ignored.emplace_back(where + e.hidden); // not the file that was recorded: left as it is
+            return CPutBack::Settled;
+        }
+        if (MoveBack(dirFd.Get(), e.hidden, e.name)) {
+            report.restored.emplace_back(where + e.name);
+            return CPutBack::Settled;
+        }
+        if (m_reported.insert(e.hidden).second)
+            report.kept.emplace_back(where + e.name, where + e.hidden); // told once a run
+        return CPutBack::Kept;
+    }
+    return bSeenGone ? CPutBack::Settled : CPutBack::NotThere; // deleted, or back already
+}
+
+void CDeletionJournal::PutBackMet(int dirFd, const std::string& hidden)
+{
+    if (!IsPrivateName(hidden))
+        return;
+    CJournalEntry entry;
+    {
+        const std::lock_guard lock(m_mutex);
+        const CFd journalFd = OpenDirectory(false);
+        if (journalFd.Get() < 0)
+            return;
+        const CJournalLock journalLock(journalFd.Get());
+        if (!journalLock.Held())
+            return;
+        for (CJournalEntry& e : Read(journalFd.Get()))
+            if (e.hidden == hidden && IsSingleComponent(e.name) && IsDue(journalFd.Get(), e))
+                entry = std::move(e);
+    }
+    // The drive is asked with no lock held; a name taken is left for the replay to tell.
+    char here[PATH_MAX + 1];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(dirFd)).c_str(), here, PATH_MAX);
+    if (entry.hidden.empty() || n <= 0 || here[0] != '/' || !IsRecordedFile(dirFd, entry) ||
+        !MoveBack(dirFd, hidden, entry.name))
+        return;
+    const std::string dir(here, static_cast<std::size_t>(n));
+    const std::lock_guard lock(m_mutex);
+    m_metRestored.emplace_back((dir == "/" ? dir : dir + "/") + entry.name);
+    Drop({{entry.dir, entry.hidden}});
 }

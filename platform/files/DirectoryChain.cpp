@@ -4,6 +4,7 @@
 #include "DrivePath.h"
 #include "Fd.h"
 #include "FileSystemKind.h"
+#include "HiddenNameMet.h"
 #include "Identity.h"
 #include "MountTable.h"
 
@@ -278,8 +279,10 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
         off += d->d_reclen;
         listing.offset = d->d_off;
         ++listing.nRead;
-        if (d->d_name[0] == '.')
+        if (d->d_name[0] == '.') {
+            MeetHiddenName(fd, d->d_name);
             continue; // hidden
+        }
         if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR)
             continue; // links, devices, pipes and sockets: no stat needed to skip them
         if (bPlain && d->d_type == DT_DIR) {

@@ -1,18 +1,16 @@
 #include "DriveMap.h"
 
+#include "FileSystemIdentity.h"
 #include "MountTable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -138,65 +136,12 @@ bool PlacesOverlap(const std::vector<CPlace>& a, const std::vector<CPlace>& b)
     });
 }
 
-// The mount table with one device for each file system: a mount of a file system that an
-// earlier mount has already (the same disk image on a second loop device, a disk reached by two
-// device nodes) takes the earlier mount's device.
-std::vector<CMount> MountsOfFileSystems(std::string_view mountinfo, const CDriveMap::Identify& identify)
-{
-    std::vector<CMount> mounts = ParseMountInfo(mountinfo);
-    std::vector<std::pair<std::string, std::string>> seen; // identity, device
-    for (CMount& m : mounts) {
-        if (m.bPseudo || m.bNetwork || m.source.rfind("/dev/", 0) != 0)
-            continue; // only a disk's file system is asked for its identity: nothing that may hang
-        for (const std::string& identity : identify(m.device, m.point)) {
-            const auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == identity; });
-            if (it != seen.end()) {
-                m.device = it->second;
-                break;
-            }
-            seen.emplace_back(identity, m.device);
-        }
-    }
-    return mounts;
-}
-
-std::string Hex(const void* p, std::size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char b = static_cast<const unsigned char*>(p)[i];
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 } // namespace
 
-std::vector<std::string> CDriveMap::IdentifyFileSystem(const std::string& device, const std::string& point)
+std::vector<std::string> CDriveMap::IdentifyFileSystem(const std::string& device, const std::string& point,
+                                                      const std::string& source)
 {
-    std::vector<std::string> identities;
-    // Only a mount point that the device is mounted on now is asked (not one hidden since).
-    struct stat here;
-    if (stat(point.c_str(), &here) != 0 ||
-        std::to_string(major(here.st_dev)) + ":" + std::to_string(minor(here.st_dev)) != device)
-        return identities;
-    // A loop device stands for its image file: the same image on two loop devices is one file
-    // system.
-    std::ifstream backing("/sys/dev/block/" + device + "/loop/backing_file");
-    std::string image;
-    struct stat st;
-    if (std::getline(backing, image) && stat(image.c_str(), &st) == 0)
-        identities.push_back("image " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
-    // The identity the file system gives itself (from its UUID where it has one).
-    struct statfs sfs;
-    if (statfs(point.c_str(), &sfs) == 0) {
-        static const fsid_t none{};
-        if (std::memcmp(&sfs.f_fsid, &none, sizeof none) != 0)
-            identities.push_back("fsid " + std::to_string(sfs.f_type) + ":" + Hex(&sfs.f_fsid, sizeof sfs.f_fsid));
-    }
-    return identities;
+    return FileSystemIdentities(device, point, source);
 }
 
 CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report)

@@ -1,19 +1,13 @@
 #include "FileSystemKind.h"
 
+#include "FileSystemMagic.h"
+
 #include <sys/statfs.h>
 
 #include <algorithm>
 #include <iterator>
 
 namespace {
-
-constexpr long kFuseMagic = 0x65735546;
-
-// Network and cluster file systems: NFS, SMB and CIFS (old and new), OpenAFS and kAFS, Coda, NCP,
-// Ceph, 9P; Lustre, GPFS, OCFS2 and GFS2 also show other machines' writes.
-constexpr long kNetworkMagics[] = {0x6969,     0x517B,     static_cast<long>(0xFF534D42), static_cast<long>(0xFE534D42),
-                                   0x5346414F, 0x6B414653, 0x73757245, 0x564C,     0x00C36400, 0x01021997,
-                                   0x0BD00BD0, 0x47504653, 0x7461636F, 0x01161970};
 
 long Magic(int fd)
 {
@@ -24,6 +18,8 @@ long Magic(int fd)
 } // namespace
 
 bool IsFuse(int fd) { return Magic(fd) == kFuseMagic; }
+
+bool IsOverlay(int fd) { return Magic(fd) == kOverlayMagic; }
 
 bool IsKernelLocal(int fd)
 {

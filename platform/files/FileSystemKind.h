@@ -5,6 +5,9 @@
 // numbers may repeat.
 bool IsFuse(int fd);
 
+// An overlay, whose files may lie in a lower layer that the overlay only shows.
+bool IsOverlay(int fd);
+
 // A file system whose answers the kernel itself gives from local storage: not FUSE, not a
 // network file system (whose server or cache answers). What it shows of a file is the file.
 bool IsKernelLocal(int fd);

@@ -19,6 +19,7 @@ struct CMount {
     std::string options; // the file system's own options (an overlay's layers)
     bool bPseudo = false;  // proc, sysfs, tmpfs, cgroup and the like
     bool bNetwork = false; // NFS, CIFS, sshfs and the like
+    bool bLaterMount = false; // its file system is mounted before through another device (MountsOfFileSystems)
 };
 
 // The mount table's text (/proc/self/mountinfo's form), read with libmount: escapes, roots, kinds

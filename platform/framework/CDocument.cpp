@@ -50,7 +50,7 @@ BOOL CDocument::OnOpenDocument(const char* lpszPathName)
         std::chrono::milliseconds(3000), AfxPumpWhileWaiting);
     if (!opened || *opened != 0) {
         CString strPath = lpszPathName;
-        AnsiEscapeControls(strPath);
+        AnsiEscapeHostPath(strPath);
         const char* why = !opened ? "the drive did not answer" : *opened == EINVAL ? "it is not a regular file" : std::strerror(*opened);
         AfxMessageBox(CString("Cannot open the file ") + strPath + ": " + why + ".", MB_OK | MB_ICONEXCLAMATION);
         return FALSE;

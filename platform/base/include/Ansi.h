@@ -25,6 +25,10 @@ void AnsiLower(CString& s);
 // calls keep the exact bytes.
 void AnsiEscapeControls(CString& s);
 
+// The same for a host path (/home/me/f.txt): its components separated by '/', and nothing in it
+// decoded (a "/41" is a separator and the name "41").
+void AnsiEscapeHostPath(CString& s);
+
 // Whether the fonts the window draws with have a glyph for a character. Installed by the window
 // framework once it runs; AnsiEscapeControls then escapes characters that would draw as a box.
 using CGlyphTest = bool (*)(char32_t cp);

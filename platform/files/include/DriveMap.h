@@ -12,12 +12,14 @@
 class CDriveMap {
 public:
     using Reporter = std::function<void(const std::string& line)>;
-    // What identifies the file system mounted from device (major:minor) at point, whichever
-    // device node reaches it: two mounts with one identity in common are one file system.
-    using Identify = std::function<std::vector<std::string>(const std::string& device, const std::string& point)>;
+    // What identifies the file system mounted from device (major:minor) at point from source,
+    // whichever device node reaches it: two mounts with one identity in common are one file system.
+    using Identify = std::function<std::vector<std::string>(const std::string& device, const std::string& point,
+                                                            const std::string& source)>;
     // The identities of a disk's file system: the image file behind a loop device, and the
-    // identity the file system reports of itself (ext4's and btrfs's come from their UUID).
-    static std::vector<std::string> IdentifyFileSystem(const std::string& device, const std::string& point);
+    // file system's UUID (libblkid), else the identity it reports of itself.
+    static std::vector<std::string> IdentifyFileSystem(const std::string& device, const std::string& point,
+                                                       const std::string& source);
 
     // From the TWINLIST_DRIVES text ("c=/,d=/home/me/photos"). Each bad item is reported in one
     // line and skipped: not letter=directory, a letter given twice, a relative path, a directory

@@ -62,7 +62,7 @@ enum class CDeleteResult {
     Refused,   // not a regular file, read-only (also for root), missing, or a link or another mount on the way
     Changed,   // no longer the file that was found: another file, size, last write, change or birth
     LastCopy,  // no other line still leads to a copy, or another line shows this very file
-    Unproven,  // the other copies are all on FUSE or network drives, which may show this very file
+    Unproven,  // the other copies are all on network drives or FUSE drives without a disk, which may show this file
     LowerLayer, // it lies in an overlay's lower layer: deleting it frees nothing, and moving it copies it up
     NoAnswer,  // the drive did not answer within a few seconds: reported as not done
     LeftAs,    // a check failed and the file could not go back to its name: it has the name strLeftAs now
@@ -80,6 +80,11 @@ struct CDeleteOutcome {
 struct CRestoreReport {
     std::vector<CString> restored;
     std::vector<std::pair<CString, CString>> kept; // its own name, and the name it keeps
+    // Entries of the journal that were not obeyed: the path each names where it is not of the form
+    // a deletion writes, the file under the private name where that is not the one recorded.
+    std::vector<CString> ignored;
+    // The journal's directory, where it was not used: another user's, or others may write to it.
+    CString unusedJournal;
 };
 
 // The details of a file found without them, as a record has them; bFound is false where the file

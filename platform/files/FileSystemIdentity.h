@@ -1,0 +1,52 @@
+#pragma once
+// Platform-internal: what tells one file system from another, whichever device node or mount
+// reaches it (one disk through device mapper and its own node, a second loop device over the
+// first, one image on two loop devices).
+
+#include "MountTable.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The UUID that the file system on the block device at devicePath gives itself, read through
+// libblkid (else from udev's /dev/disk/by-uuid where the device cannot be read); empty where it
+// has none.
+std::string FileSystemUuid(const std::string& devicePath);
+
+// What identifies the file system mounted from device (major:minor) at point from source: the
+// image file behind a loop device, and the file system's UUID, else the identity it reports of
+// itself (f_fsid). Two mounts with one identity in common are one file system.
+using CIdentify = std::function<std::vector<std::string>(const std::string& device, const std::string& point,
+                                                         const std::string& source)>;
+std::vector<std::string> FileSystemIdentities(const std::string& device, const std::string& point,
+                                              const std::string& source);
+
+// The mount table with one device for each file system: a mount of a file system that an
+// earlier mount has already takes the earlier mount's device, and where that was another device
+// it is marked bLaterMount. Only a disk's file system is asked for its identity: nothing that
+// may hang.
+std::vector<CMount> MountsOfFileSystems(std::string_view mountinfo, const CIdentify& identify = FileSystemIdentities);
+
+// The mount that the directory dirFd is on, in mounts; null where it is not there.
+const CMount* MountOf(int dirFd, const std::vector<CMount>& mounts);
+
+// What identifies the file system of mount, across device numbers and mount points: "uuid:"
+// and its UUID where its source is a block device with one, else "dev:" and the device.
+// uuids keeps what was read for each source, so that a device is read once.
+std::string FileSystemOf(const CMount& mount, std::map<std::string, std::string>& uuids);
+
+// Where the directory dirFd lies: its file system (as FileSystemOf tells it, else "dev:" and its
+// device) and its path from the root of that file system (empty where that cannot be told).
+struct CPlaceInFileSystem {
+    std::string fileSystem;
+    std::string path;
+};
+CPlaceInFileSystem PlaceInFileSystem(int dirFd, const std::vector<CMount>& mounts);
+
+// Every directory that shows the directory at path inside the file system fileSystem, by the
+// mounts of it now: each mount point that shows it, with the path below.
+std::vector<std::string> WhereMountedNow(const std::string& fileSystem, const std::string& path,
+                                         const std::vector<CMount>& mounts, std::map<std::string, std::string>& uuids);

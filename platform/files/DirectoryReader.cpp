@@ -1,6 +1,7 @@
 #include "DirectoryReader.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -34,6 +34,17 @@ constexpr std::chrono::milliseconds kSleepStretch{200};
 constexpr auto kRetireWait = std::chrono::milliseconds(200);
 // Descriptors left to the rest of the program: standard streams, the display, fonts, a deletion.
 constexpr rlim_t kDescriptorsForTheRest = 64;
+
+// The cores this process may run on (taskset, cgroups' cpusets), not those of the machine:
+// readers beyond them only take turns with the window's thread.
+unsigned CoresToUse()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&cores));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // Whether the descriptor limit leaves nThreads readers a whole chain each. Where it does not,
 // the chains keep few descriptors from the start, and no more readers join.
@@ -147,14 +158,6 @@ struct CDirectoryReader::CShared {
     int nIdle = 0;             // reading threads waiting for work
     bool bWalkSleeps = false;  // the walk waits for a batch
     std::atomic<bool> bFrugal{false}; // descriptors are short: each chain keeps few
-    CNameFilter met;                  // the names of files read so far
-    // Details the walk asked for, not yet being read; those asked and not answered; the answers.
-    std::deque<CDetailsAsked> asked;
-    std::size_t nAskedInFlight = 0;
-    std::size_t nDetailsWake = 0; // the walk waits for the details in flight to come down to this
-    std::condition_variable detailsReady;
-    std::vector<CFileDetails> answers;
-    bool bDetailsOutOfMemory = false;
 
     // Wakes a reading thread when there is work it would not find by itself: the walk's own
     // directory, or room to read ahead again (below half the bound, so that readers stopped by
@@ -164,7 +167,7 @@ struct CDirectoryReader::CShared {
         if (nIdle == 0)
             return;
         const bool bWanted = wanted && !wanted->bReading && !wanted->listing.bEnd;
-        if (bWanted || !asked.empty() || (nReadAhead < kAheadInPlan / 2 && NextWork()))
+        if (bWanted || (nReadAhead < kAheadInPlan / 2 && NextWork()))
             wake.notify_one();
     }
 
@@ -191,27 +194,6 @@ struct CDirectoryReader::CShared {
             inCall.erase(*itCall);
         }
         return !bOutOfMemory;
-    }
-
-    // Reads the details asked for in one directory: the lock is held on entry and on return.
-    void ReadDetails(CDirectoryChain& chain, std::unique_lock<std::mutex>& lock)
-    {
-        CDetailsAsked batch = std::move(asked.front());
-        asked.pop_front();
-        std::vector<CFileDetails> found;
-        bool bRead = CallIntoDrive(batch.dir.root, lock, [&] { chain.ReadDetails(batch, found); });
-        --nAskedInFlight;
-        try {
-            if (bRead)
-                answers.insert(answers.end(), found.begin(), found.end());
-        } catch (const std::bad_alloc&) {
-            bRead = false;
-        }
-        if (!bRead)
-            bDetailsOutOfMemory = true; // handed to the walk, which reports it
-        // The walk wakes only once as many are left as it waits for, not for each directory.
-        if (nAskedInFlight == nDetailsWake || bDetailsOutOfMemory)
-            detailsReady.notify_all();
     }
 
     // What to read next, or null: the walk's own directory first, then the plan within its bound.
@@ -290,10 +272,6 @@ struct CDirectoryReader::CShared {
             std::unique_lock lock(mutex);
             while (!bStop) {
                 const std::shared_ptr<CItem> pItem = NextWork();
-                if (!pItem && !asked.empty()) {
-                    ReadDetails(chain, lock);
-                    continue;
-                }
                 if (!pItem) {
                     // Nothing to do: hold no descriptor into any drive; short of descriptors,
                     // hold none while others may need them.
@@ -325,7 +303,7 @@ struct CDirectoryReader::CShared {
                 batch.directory = pItem->listing.directory; // what a reopened descriptor must still be
                 // Running out of memory is handed to the walk, which reports it.
                 const bool bOutOfMemory =
-                    !CallIntoDrive(pItem->dir.root, lock, [&] { chain.ReadBatch(pItem->dir, nMaskNow, batch, &met); });
+                    !CallIntoDrive(pItem->dir.root, lock, [&] { chain.ReadBatch(pItem->dir, nMaskNow, batch); });
                 pItem->bReading = false;
                 if (pItem->nGeneration == nGeneration) {
                     try {
@@ -348,11 +326,11 @@ struct CDirectoryReader::CShared {
 };
 
 CDirectoryReader::CDirectoryReader()
-    : m_pShared(std::make_shared<CShared>()), m_nMostThreads(std::max(8u, 2 * std::thread::hardware_concurrency()))
+    : m_pShared(std::make_shared<CShared>()), m_nMostThreads(std::max(8u, 2 * CoresToUse()))
 {
-    // One reading thread per core, at least two; more join while the walk has to wait for them.
+    // One reading thread per core it may use, at least two; more join while the walk has to wait for them.
     // Two keep going on few descriptors (each then holds a couple), more only where they fit.
-    const unsigned nThreads = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned nThreads = std::max(2u, CoresToUse());
     for (unsigned i = 0; i < nThreads && (i < 2 || DescriptorsForThreads(i + 1)); ++i)
         AddThread();
     if (!DescriptorsForThreads(m_threads.size()))
@@ -421,48 +399,6 @@ std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CDirector
     s.wanted = pItem;
     s.WakeForWork();
     return pItem;
-}
-
-void CDirectoryReader::AskDetails(std::vector<CDetailsAsked> asked)
-{
-    if (asked.empty())
-        return;
-    CShared& s = *m_pShared;
-    std::lock_guard lock(s.mutex);
-    s.nAskedInFlight += asked.size();
-    s.asked.insert(s.asked.end(), std::make_move_iterator(asked.begin()), std::make_move_iterator(asked.end()));
-    s.wake.notify_all(); // enough for every thread
-}
-
-std::size_t CDirectoryReader::DetailsInFlight() const
-{
-    std::lock_guard lock(m_pShared->mutex);
-    return m_pShared->nAskedInFlight;
-}
-
-bool CDirectoryReader::TakeDetails(std::vector<CFileDetails>& out, std::size_t nInFlight, bool& bNoneLeft,
-                                   const std::function<bool()>& keepWaiting)
-{
-    CShared& s = *m_pShared;
-    std::unique_lock lock(s.mutex);
-    auto lastAsked = std::chrono::steady_clock::now();
-    for (;;) {
-        if (s.bDetailsOutOfMemory)
-            throw std::bad_alloc();
-        if (s.nAskedInFlight <= nInFlight) {
-            if (out.empty())
-                out.swap(s.answers);
-            else
-                out.insert(out.end(), s.answers.begin(), s.answers.end());
-            s.answers.clear();
-            bNoneLeft = s.nAskedInFlight == 0;
-            return true;
-        }
-        s.nDetailsWake = nInFlight;
-        s.detailsReady.wait_for(lock, kWaitSlice);
-        if (!AskEverySlice(lastAsked, lock, keepWaiting))
-            return false;
-    }
 }
 
 CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out,

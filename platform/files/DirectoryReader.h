@@ -40,18 +40,6 @@ public:
     CNext Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out, std::string& outNames,
                CFileIdentity& directory, const std::function<bool()>& keepWaiting);
 
-    // Asks for the details of files, a directory each, read by the threads when there is nothing
-    // to read for the walk.
-    void AskDetails(std::vector<CDetailsAsked> asked);
-    // Details asked for and not yet taken.
-    std::size_t DetailsInFlight() const;
-    // The answers there are, appended to out, once no more than nInFlight directories are left
-    // to answer: it waits for that, asking keepWaiting about every 10 ms, and gives false when
-    // that gave up. bNoneLeft: every answer is taken. Running out of memory
-    // while reading them throws std::bad_alloc here.
-    bool TakeDetails(std::vector<CFileDetails>& out, std::size_t nInFlight, bool& bNoneLeft,
-                     const std::function<bool()>& keepWaiting);
-
 private:
     void AddThread();
 

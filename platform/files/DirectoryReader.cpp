@@ -1,7 +1,9 @@
 #include "DirectoryReader.h"
 
+#include "LeftBehind.h"
+#include "ReadingThreads.h"
+
 #include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,68 +34,6 @@ constexpr int kSleepsPerThread = 16;
 constexpr std::chrono::milliseconds kSleepStretch{200};
 // How long a reader that is asked to stop is waited for before it is left behind.
 constexpr auto kRetireWait = std::chrono::milliseconds(200);
-// Descriptors left to the rest of the program: standard streams, the display, fonts, a deletion.
-constexpr rlim_t kDescriptorsForTheRest = 64;
-
-// The cores this process may run on (taskset, cgroups' cpusets), not those of the machine:
-// readers beyond them only take turns with the window's thread.
-unsigned CoresToUse()
-{
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&cores));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Whether the descriptor limit leaves nThreads readers a whole chain each. Where it does not,
-// the chains keep few descriptors from the start, and no more readers join.
-bool DescriptorsForThreads(std::size_t nThreads)
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return true;
-    return nThreads * CDirectoryChain::kMostDescriptors + kDescriptorsForTheRest <= limit.rlim_cur;
-}
-
-// The calls into a drive that reading threads of an ended walk were left in (a drive that stopped
-// answering), by the drive's directory. A new walk reads nothing of such a drive until they have
-// returned: a drive that stopped answering keeps the threads that were in it, not one more for
-// each search that tries it again.
-class CLeftBehind {
-public:
-    static CLeftBehind& Instance()
-    {
-        static CLeftBehind leftBehind;
-        return leftBehind;
-    }
-    // Called while a search ends, also one that ran out of memory: without memory for the
-    // record, that drive is simply not held back.
-    void Add(const std::string& root) noexcept
-    {
-        const std::lock_guard lock(m_mutex);
-        try {
-            ++m_calls[root];
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    void Remove(const std::string& root)
-    {
-        const std::lock_guard lock(m_mutex);
-        if (const auto it = m_calls.find(root); it != m_calls.end() && --it->second == 0)
-            m_calls.erase(it);
-    }
-    bool Holds(const std::string& root)
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_calls.contains(root);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::unordered_map<std::string, int> m_calls;
-};
-
 // Asks keepWaiting, the lock released, once every 10 ms of the caller's waiting, also where each
 // wait was cut short by a batch that came just in time (on a cold disk such waits added up to
 // 25 ms without an answer); false where it gave up.

@@ -32,7 +32,6 @@ void CTwinlistDoc::EmptyLists()
 
 void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
 {
-    m_heap.Follow();
     const bool bReadOnly = (record.attrib & _A_RDONLY) != 0;
     const auto [pFound, bNew] = m_catalogue.FindOrAdd(record.name.View(), [&](const CString& strName) {
         return CFileEntry(strName, record.wr_time, record.wr_date, record.size, strDir, 0, record.id, bReadOnly);

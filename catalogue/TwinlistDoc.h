@@ -7,8 +7,8 @@
 #include "DuplicateWatch.h"
 #include "FileEntryList.h"
 #include "FileSystem.h"
-#include "HugePageHeap.h"
 #include "NameCatalogue.h"
+#include "SharedHeap.h"
 #include "Types.h"
 
 #include <cstdint>
@@ -46,7 +46,7 @@ public:
 
 private:
 
-    CHugePageHeap m_heap; // the lists' memory in huge pages where the system grants them
+    CSharedHeap m_heap; // one heap for every thread while the document lives
     // Lines made this search: within a name their order, which is the walk's, since a line is
     // made when the walk reaches its file (the first-found one just before the second).
     std::uint32_t m_nLinesMade = 0;

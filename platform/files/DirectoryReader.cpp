@@ -149,8 +149,32 @@ struct CDirectoryReader::CShared {
         return nullptr;
     }
 
+    // The subdirectories of a batch read for item, with the keys the plan finds them by: made by
+    // the thread that read it, without the lock, which the other threads and the walk wait for.
+    struct CChild {
+        std::string key;
+        std::shared_ptr<CItem> pItem;
+    };
+    static std::vector<CChild> Children(const CItem& item, const CListing& batch)
+    {
+        std::vector<CChild> children;
+        std::uint32_t nChild = item.nChildren;
+        for (const CEntry& e : batch.entries) {
+            if (e.attrib & _A_SUBDIR) {
+                auto pChild = std::make_shared<CItem>();
+                pChild->dir = item.dir;
+                pChild->dir.components.emplace_back(batch.names, e.nName, e.nNameLength);
+                pChild->order = item.order;
+                pChild->order.push_back(nChild++);
+                std::string key = pChild->dir.Key();
+                children.push_back(CChild{std::move(key), std::move(pChild)});
+            }
+        }
+        return children;
+    }
+
     // Takes a batch read for item: its entries, and its subdirectories into the plan.
-    void Merge(const std::shared_ptr<CItem>& pItem, CListing& batch)
+    void Merge(const std::shared_ptr<CItem>& pItem, CListing& batch, std::vector<CChild>& children)
     {
         CItem& item = *pItem;
         if (!item.listing.bOpened)
@@ -161,17 +185,11 @@ struct CDirectoryReader::CShared {
         item.listing.held = std::move(batch.held);
         item.listing.bEnd = batch.bEnd;
         const std::size_t nNew = batch.entries.size();
-        for (const CEntry& e : batch.entries) {
-            if (e.attrib & _A_SUBDIR) {
-                auto pChild = std::make_shared<CItem>();
-                pChild->dir = item.dir;
-                pChild->dir.components.emplace_back(batch.names, e.nName, e.nNameLength);
-                pChild->nGeneration = nGeneration;
-                pChild->order = item.order;
-                pChild->order.push_back(item.nChildren++);
-                unread.insert(pChild);
-                planned.insert_or_assign(pChild->dir.Key(), std::move(pChild));
-            }
+        for (CChild& child : children) {
+            child.pItem->nGeneration = nGeneration;
+            ++item.nChildren;
+            unread.insert(child.pItem);
+            planned.insert_or_assign(std::move(child.key), std::move(child.pItem));
         }
         std::vector<CEntry>& entries = item.listing.entries;
         if (entries.empty()) {
@@ -242,14 +260,17 @@ struct CDirectoryReader::CShared {
                 batch.held = std::move(pItem->listing.held);
                 batch.directory = pItem->listing.directory; // what a reopened descriptor must still be
                 // Running out of memory is handed to the walk, which reports it.
-                const bool bOutOfMemory =
-                    !CallIntoDrive(pItem->dir.root, lock, [&] { chain.ReadBatch(pItem->dir, nMaskNow, batch); });
+                std::vector<CChild> children;
+                const bool bOutOfMemory = !CallIntoDrive(pItem->dir.root, lock, [&] {
+                    chain.ReadBatch(pItem->dir, nMaskNow, batch);
+                    children = Children(*pItem, batch);
+                });
                 pItem->bReading = false;
                 if (pItem->nGeneration == nGeneration) {
                     try {
                         if (bOutOfMemory)
                             throw std::bad_alloc();
-                        Merge(pItem, batch);
+                        Merge(pItem, batch, children);
                     } catch (const std::bad_alloc&) {
                         pItem->bOutOfMemory = true;
                         pItem->listing.bEnd = true;

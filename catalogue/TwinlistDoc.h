@@ -45,7 +45,6 @@ public:
     CDuplicateWatch* m_pWatch = nullptr; // told of each new duplicate; the view's, not owned
 
 private:
-
     CSharedHeap m_heap; // one heap for every thread while the document lives
     // Lines made this search: within a name their order, which is the walk's, since a line is
     // made when the walk reaches its file (the first-found one just before the second).

@@ -1,6 +1,7 @@
 #include "DirectoryReader.h"
 
 #include "LeftBehind.h"
+#include "ReadPlan.h"
 #include "ReadingThreads.h"
 
 #include <pthread.h>
@@ -15,17 +16,11 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <set>
 #include <system_error>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace {
 
-// Entries read ahead of the walk within the directory it enumerates, and across the directories
-// it will ask for next.
-constexpr std::size_t kAheadInDirectory = 4096;
-constexpr std::size_t kAheadInPlan = 1 << 16;
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 constexpr int kYieldsBeforeSleep = 64;
 // The walk's sleeps on the readers, within one stretch of time, that bring in one more reading
@@ -34,6 +29,7 @@ constexpr int kSleepsPerThread = 16;
 constexpr std::chrono::milliseconds kSleepStretch{200};
 // How long a reader that is asked to stop is waited for before it is left behind.
 constexpr auto kRetireWait = std::chrono::milliseconds(200);
+
 // Asks keepWaiting, the lock released, once every 10 ms of the caller's waiting, also where each
 // wait was cut short by a batch that came just in time (on a cold disk such waits added up to
 // 25 ms without an answer); false where it gave up.
@@ -55,42 +51,12 @@ constexpr auto kLeftBehindPoll = std::chrono::milliseconds(10);
 
 } // namespace
 
-struct CDirectoryReader::CItem {
-    CDirectory dir;
-    CListing listing;
-    std::uint64_t nGeneration = 0;
-    bool bReading = false;
-    bool bTaken = false; // the walk enumerates it: its entries no longer count as read ahead
-    bool bOutOfMemory = false;
-    // Where the walk will ask for it: the index of each directory on the way among its parent's
-    // subdirectories. The walk asks in the order of these, compared element by element.
-    std::vector<std::uint32_t> order;
-    std::uint32_t nChildren = 0;
-};
-
-namespace {
-
-struct CWalkOrder {
-    bool operator()(const std::shared_ptr<CDirectoryReader::CItem>& a, const std::shared_ptr<CDirectoryReader::CItem>& b) const
-    {
-        return a->order < b->order;
-    }
-};
-
-} // namespace
-
 struct CDirectoryReader::CShared {
     std::mutex mutex;
     std::condition_variable wake;   // the thread: work may be there
     std::condition_variable ready;  // the walk: a batch was read
     std::condition_variable exited; // a reading thread has ended
-    // The directories the walk will ask for, and those of them still to be read, in its order.
-    std::unordered_map<std::string, std::shared_ptr<CItem>> planned;
-    std::set<std::shared_ptr<CItem>, CWalkOrder> unread;
-    std::shared_ptr<CItem> wanted; // the enumeration the walk is in
-    std::size_t nReadAhead = 0;    // entries held by planned directories
-    std::uint64_t nGeneration = 0;
-    UINT nMask = _A_SUBDIR;
+    CReadPlan plan;
     bool bStop = false;
     bool bLeftBehind = false; // the walk has ended without waiting for every thread
     std::unordered_multiset<std::string> inCall; // the drive of each batch being read now
@@ -99,15 +65,10 @@ struct CDirectoryReader::CShared {
     bool bWalkSleeps = false;  // the walk waits for a batch
     std::atomic<bool> bFrugal{false}; // descriptors are short: each chain keeps few
 
-    // Wakes a reading thread when there is work it would not find by itself: the walk's own
-    // directory, or room to read ahead again (below half the bound, so that readers stopped by
-    // the bound do not wake for every directory the walk takes).
+    // Wakes a reading thread when there is work it would not find by itself.
     void WakeForWork()
     {
-        if (nIdle == 0)
-            return;
-        const bool bWanted = wanted && !wanted->bReading && !wanted->listing.bEnd;
-        if (bWanted || (nReadAhead < kAheadInPlan / 2 && NextWork()))
+        if (nIdle > 0 && plan.WorthWaking())
             wake.notify_one();
     }
 
@@ -136,84 +97,6 @@ struct CDirectoryReader::CShared {
         return !bOutOfMemory;
     }
 
-    // What to read next, or null: the walk's own directory first, then the plan within its bound.
-    std::shared_ptr<CItem> NextWork() const
-    {
-        if (wanted && !wanted->bReading && !wanted->listing.bEnd && wanted->listing.entries.size() < kAheadInDirectory)
-            return wanted;
-        if (nReadAhead >= kAheadInPlan)
-            return nullptr;
-        for (const auto& item : unread) // past those the other threads read now
-            if (!item->bReading)
-                return item;
-        return nullptr;
-    }
-
-    // The subdirectories of a batch read for item, with the keys the plan finds them by: made by
-    // the thread that read it, without the lock, which the other threads and the walk wait for.
-    struct CChild {
-        std::string key;
-        std::shared_ptr<CItem> pItem;
-    };
-    static std::vector<CChild> Children(const CItem& item, const CListing& batch)
-    {
-        std::vector<CChild> children;
-        std::uint32_t nChild = item.nChildren;
-        for (const CEntry& e : batch.entries) {
-            if (e.attrib & _A_SUBDIR) {
-                auto pChild = std::make_shared<CItem>();
-                pChild->dir = item.dir;
-                pChild->dir.components.emplace_back(batch.names, e.nName, e.nNameLength);
-                pChild->order = item.order;
-                pChild->order.push_back(nChild++);
-                std::string key = pChild->dir.Key();
-                children.push_back(CChild{std::move(key), std::move(pChild)});
-            }
-        }
-        return children;
-    }
-
-    // Takes a batch read for item: its entries, and its subdirectories into the plan.
-    void Merge(const std::shared_ptr<CItem>& pItem, CListing& batch, std::vector<CChild>& children)
-    {
-        CItem& item = *pItem;
-        if (!item.listing.bOpened)
-            item.listing.directory = batch.directory;
-        item.listing.bOpened = batch.bOpened;
-        item.listing.offset = batch.offset;
-        item.listing.nRead = batch.nRead;
-        item.listing.held = std::move(batch.held);
-        item.listing.bEnd = batch.bEnd;
-        const std::size_t nNew = batch.entries.size();
-        for (CChild& child : children) {
-            child.pItem->nGeneration = nGeneration;
-            ++item.nChildren;
-            unread.insert(child.pItem);
-            planned.insert_or_assign(std::move(child.key), std::move(child.pItem));
-        }
-        std::vector<CEntry>& entries = item.listing.entries;
-        if (entries.empty()) {
-            entries.swap(batch.entries);
-            item.listing.names.swap(batch.names);
-        } else {
-            const auto nShift = static_cast<std::uint32_t>(item.listing.names.size());
-            item.listing.names += batch.names;
-            for (CEntry& e : batch.entries)
-                e.nName += nShift;
-            entries.insert(entries.end(), batch.entries.begin(), batch.entries.end());
-        }
-        if (!item.bTaken)
-            nReadAhead += nNew;
-        if (item.listing.bEnd) {
-            if (!item.bTaken)
-                unread.erase(pItem);
-            // Read whole: where it is is no longer needed. An enumeration that goes on below
-            // it (a deep tree) must not hold a path per level.
-            item.dir = CDirectory();
-            item.order = std::vector<std::uint32_t>();
-        }
-    }
-
     void Run()
     {
         pthread_setname_np(pthread_self(), "twinlist-read");
@@ -229,11 +112,11 @@ struct CDirectoryReader::CShared {
             std::uint64_t nChainGeneration = 0;
             std::unique_lock lock(mutex);
             while (!bStop) {
-                const std::shared_ptr<CItem> pItem = NextWork();
+                const std::shared_ptr<CItem> pItem = plan.NextWork();
                 if (!pItem) {
                     // Nothing to do: hold no descriptor into any drive; short of descriptors,
                     // hold none while others may need them.
-                    if ((planned.empty() && !wanted) || bFrugal)
+                    if (plan.Idle() || bFrugal)
                         chain.Close();
                     ++nIdle;
                     wake.wait(lock);
@@ -247,12 +130,12 @@ struct CDirectoryReader::CShared {
                     continue;
                 }
                 // Directories kept open for an earlier walk may have been replaced since.
-                if (nGeneration != nChainGeneration) {
+                if (plan.Generation() != nChainGeneration) {
                     chain.Close();
-                    nChainGeneration = nGeneration;
+                    nChainGeneration = plan.Generation();
                 }
                 pItem->bReading = true;
-                const UINT nMaskNow = nMask;
+                const UINT nMaskNow = plan.Mask();
                 CListing batch;
                 batch.offset = pItem->listing.offset;
                 batch.bOpened = pItem->listing.bOpened;
@@ -260,17 +143,17 @@ struct CDirectoryReader::CShared {
                 batch.held = std::move(pItem->listing.held);
                 batch.directory = pItem->listing.directory; // what a reopened descriptor must still be
                 // Running out of memory is handed to the walk, which reports it.
-                std::vector<CChild> children;
+                std::vector<CReadPlan::CChild> children;
                 const bool bOutOfMemory = !CallIntoDrive(pItem->dir.root, lock, [&] {
                     chain.ReadBatch(pItem->dir, nMaskNow, batch);
-                    children = Children(*pItem, batch);
+                    children = CReadPlan::Children(*pItem, batch);
                 });
                 pItem->bReading = false;
-                if (pItem->nGeneration == nGeneration) {
+                if (pItem->nGeneration == plan.Generation()) {
                     try {
                         if (bOutOfMemory)
                             throw std::bad_alloc();
-                        Merge(pItem, batch, children);
+                        plan.Merge(pItem, batch, children);
                     } catch (const std::bad_alloc&) {
                         pItem->bOutOfMemory = true;
                         pItem->listing.bEnd = true;
@@ -336,28 +219,7 @@ std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CDirector
 {
     CShared& s = *m_pShared;
     std::lock_guard lock(s.mutex);
-    if (dir.components.empty() || attribMask != s.nMask) {
-        // A new walk of a drive: whatever was planned or read for an earlier one goes.
-        ++s.nGeneration;
-        s.planned.clear();
-        s.unread.clear();
-        s.wanted.reset();
-        s.nReadAhead = 0;
-        s.nMask = attribMask;
-    }
-    std::shared_ptr<CItem> pItem;
-    if (const auto found = s.planned.find(dir.Key()); found != s.planned.end()) {
-        pItem = std::move(found->second);
-        s.planned.erase(found);
-        s.unread.erase(pItem);
-        s.nReadAhead -= pItem->listing.entries.size();
-    } else {
-        pItem = std::make_shared<CItem>();
-        pItem->dir = dir;
-        pItem->nGeneration = s.nGeneration;
-    }
-    pItem->bTaken = true;
-    s.wanted = pItem;
+    std::shared_ptr<CItem> pItem = s.plan.Begin(dir, attribMask);
     s.WakeForWork();
     return pItem;
 }
@@ -371,11 +233,8 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
     std::unique_lock lock(s.mutex);
     int nYields = 0;
     auto lastAsked = std::chrono::steady_clock::now();
-    if (s.wanted != pItem) {
-        // Back from a subdirectory: this enumeration is the walk's own again.
-        s.wanted = pItem;
-        s.WakeForWork();
-    }
+    if (s.plan.Want(pItem))
+        s.WakeForWork(); // back from a subdirectory: this enumeration is the walk's own again
     for (;;) {
         if (item.bOutOfMemory)
             throw std::bad_alloc();

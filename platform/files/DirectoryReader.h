@@ -28,9 +28,11 @@
 #include <thread>
 #include <vector>
 
+struct CPlannedDirectory;
+
 class CDirectoryReader {
 public:
-    struct CItem;
+    using CItem = CPlannedDirectory;
     struct CShared;
 
     CDirectoryReader();

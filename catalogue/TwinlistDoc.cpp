@@ -44,8 +44,10 @@ void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
     // holds one copy of it.
     std::unique_ptr<CFileEntry> pFirst;
     if (e.m_bMark == 0)
-        pFirst = std::make_unique<CFileEntry>(e.m_strName, e.m_wTime, e.m_wDate, e.m_lSize, e.m_strDir, 0, e.m_id, e.m_bReadOnly);
-    auto pNew = std::make_unique<CFileEntry>(e.m_strName, record.wr_time, record.wr_date, record.size, strDir, 0, record.id, bReadOnly);
+        pFirst = std::make_unique<CFileEntry>(e.m_strName, e.m_wTime, e.m_wDate, e.m_lSize, e.m_strDir, 0, e.m_id,
+                                              e.m_bReadOnly);
+    auto pNew = std::make_unique<CFileEntry>(e.m_strName, record.wr_time, record.wr_date, record.size, strDir, 0, record.id,
+                                             bReadOnly);
     if (m_pWatch) {
         if (pFirst)
             m_pWatch->OnDuplicateAdded(*pFirst);

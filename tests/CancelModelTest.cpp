@@ -60,8 +60,8 @@ std::vector<CFound> Lines(const CFileEntryList& list)
     std::vector<CFound> out;
     for (POSITION pos = list.GetHeadPosition(); pos;) {
         const CFileEntry* e = list.GetNext(pos);
-        out.push_back({std::string(e->m_strDir.View()) + std::string(e->m_strName.View()), std::string(e->m_strName.View()),
-                       e->m_lSize});
+        const std::string name(e->m_strName.View());
+        out.push_back({std::string(e->m_strDir.View()) + name, name, e->m_lSize});
     }
     return out;
 }
@@ -244,7 +244,10 @@ public:
         return Count(m_inner.FindFirst(pattern, attrib, record), record);
     }
     int FindNext(CFindRecord& record) override { return Count(m_inner.FindNext(record), record); }
-    CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected) override { return m_inner.Delete(path, pExpected); }
+    CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected) override
+    {
+        return m_inner.Delete(path, pExpected);
+    }
     std::vector<char> GetDrives() override { return m_inner.GetDrives(); }
     CString GetVolumeLabel(char chLetter) override { return m_inner.GetVolumeLabel(chLetter); }
 
@@ -295,7 +298,8 @@ TEST(CancelModel, AWalkReadAheadKeepsAPrefixOfIt)
     WalkInOrder(AfxGetFileSystem(), "c:\\*.*", order); // the host's
     AfxGetFileSystem().ReleaseDirectories();
     ASSERT_GT(order.size(), 200u);
-    for (int nCancelAfter = 1; nCancelAfter <= static_cast<int>(order.size()); nCancelAfter += 1 + static_cast<int>(random() % 23)) {
+    const int nFiles = static_cast<int>(order.size());
+    for (int nCancelAfter = 1; nCancelAfter <= nFiles; nCancelAfter += 1 + static_cast<int>(random() % 23)) {
         SCOPED_TRACE("cancel posted at file " + std::to_string(nCancelAfter));
         CAppFixture app;
         CCancellingFiles cancelling(AfxGetFileSystem(), app, nCancelAfter);

@@ -111,7 +111,8 @@ TEST_F(FindService, EveryFileComesWithTheDetailsOfItsStat)
     CFindRecord root;
     for (int n = files.FindFirst(CString("c:\\*.*"), _A_SUBDIR, root); n == 0; n = files.FindNext(root)) {
         CFindRecord r;
-        for (int m = files.FindFirst(CString("c:\\") + root.name + "\\*.*", _A_SUBDIR, r); m == 0; m = files.FindNext(r)) {
+        const CString pattern = CString("c:\\") + root.name + "\\*.*";
+        for (int m = files.FindFirst(pattern, _A_SUBDIR, r); m == 0; m = files.FindNext(r)) {
             const std::string path = std::string(root.name.View()) + "/" + std::string(r.name.View());
             struct stat st;
             ASSERT_EQ(stat(tree.Path(path).c_str(), &st), 0) << path;

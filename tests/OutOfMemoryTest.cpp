@@ -71,9 +71,11 @@ void ExpectConsistent(const CTwinlistDoc& doc)
         EXPECT_LT(catalogue[i - 1], catalogue[i]);
     std::vector<std::string> duplicates = CAppFixture::Names(doc.m_duplicates);
     EXPECT_TRUE(std::is_sorted(duplicates.begin(), duplicates.end()));
-    for (std::size_t i = 0; i < duplicates.size(); ++i)
-        EXPECT_TRUE((i > 0 && duplicates[i - 1] == duplicates[i]) || (i + 1 < duplicates.size() && duplicates[i + 1] == duplicates[i]))
-            << duplicates[i] << " on a single line";
+    for (std::size_t i = 0; i < duplicates.size(); ++i) {
+        const bool bAfterItsName = i > 0 && duplicates[i - 1] == duplicates[i];
+        const bool bBeforeItsName = i + 1 < duplicates.size() && duplicates[i + 1] == duplicates[i];
+        EXPECT_TRUE(bAfterItsName || bBeforeItsName) << duplicates[i] << " on a single line";
+    }
     for (const std::string& name : duplicates)
         EXPECT_TRUE(std::binary_search(catalogue.begin(), catalogue.end(), name)) << name;
     doc.m_catalogue.ForEach([&](const CFileEntry& e) {

@@ -124,8 +124,9 @@ TEST_F(Walker, CancelTakenByTheLastPumpStillGivesTheCounts)
     EXPECT_EQ(app.Pane0(), "0 found out of 2 scanned");
 }
 
-// Every line comes with its details, the file's own as found, read-only bit included; a cancel taken by the last drive's last pump keeps every line, the first-found one of a
-// name with the one that repeats it, and gives the counts.
+// Every line comes with its details, the file's own as found, read-only bit included; a cancel
+// taken by the last drive's last pump keeps every line, the first-found one of a name with the
+// one that repeats it, and gives the counts.
 TEST_F(Walker, LinesComeWithTheirDetails)
 {
     mem.AddFile("c:\\x\\dup", 11, 0x0101, 0x2101);
@@ -136,13 +137,14 @@ TEST_F(Walker, LinesComeWithTheirDetails)
         std::vector<std::string> out;
         for (POSITION pos = app.Doc()->m_duplicates.GetHeadPosition(); pos;) {
             const CFileEntry* e = app.Doc()->m_duplicates.GetNext(pos);
-            out.push_back(std::string(e->m_strDir.View()) + std::string(e->m_strName.View()) + " " + std::to_string(e->m_lSize) +
-                          " " + std::to_string(e->m_wTime) + " " + std::to_string(e->m_wDate) + (e->m_bReadOnly ? " ro" : ""));
+            out.push_back(std::string(e->m_strDir.View()) + std::string(e->m_strName.View()) + " " +
+                          std::to_string(e->m_lSize) + " " + std::to_string(e->m_wTime) + " " + std::to_string(e->m_wDate) +
+                          (e->m_bReadOnly ? " ro" : ""));
         }
         return out;
     };
-    const std::vector<std::string> expected = {"c:\\y\\dup 21 771 8963", "c:\\x\\dup 11 257 8449", "c:\\y\\gone 22 1028 9220 ro",
-                                               "c:\\x\\gone 12 514 8706"};
+    const std::vector<std::string> expected = {"c:\\y\\dup 21 771 8963", "c:\\x\\dup 11 257 8449",
+                                               "c:\\y\\gone 22 1028 9220 ro", "c:\\x\\gone 12 514 8706"};
     Search("c\n");
     EXPECT_EQ(lines(), expected);
     EXPECT_EQ(app.Pane0(), "4 found out of 2 scanned");
@@ -153,7 +155,8 @@ TEST_F(Walker, LinesComeWithTheirDetails)
             app.PostCommand(ID_FILE_CANCELSEARCH);
     };
     Search("c\nd\n");
-    EXPECT_EQ(Dirs(app.Doc()->m_duplicates), (std::vector<std::string>{"d:\\", "c:\\y\\", "c:\\x\\", "c:\\y\\", "c:\\x\\"}));
+    EXPECT_EQ(Dirs(app.Doc()->m_duplicates),
+              (std::vector<std::string>{"d:\\", "c:\\y\\", "c:\\x\\", "c:\\y\\", "c:\\x\\"}));
     EXPECT_EQ(app.Pane0(), "5 found out of 2 scanned");
     EXPECT_FALSE(app.Doc()->m_bSearching);
 }

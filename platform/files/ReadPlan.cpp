@@ -63,7 +63,8 @@ bool CReadPlan::Want(const std::shared_ptr<CPlannedDirectory>& pDirectory)
 
 std::shared_ptr<CPlannedDirectory> CReadPlan::NextWork() const
 {
-    if (m_wanted && !m_wanted->bReading && !m_wanted->listing.bEnd && m_wanted->listing.entries.size() < kAheadInDirectory)
+    if (m_wanted && !m_wanted->bReading && !m_wanted->listing.bEnd &&
+        m_wanted->listing.entries.size() < kAheadInDirectory)
         return m_wanted;
     if (m_nReadAhead >= kAheadInPlan)
         return nullptr;
@@ -79,7 +80,8 @@ bool CReadPlan::WorthWaking() const
     return bWanted || (m_nReadAhead < kAheadInPlan / 2 && NextWork());
 }
 
-void CReadPlan::Merge(const std::shared_ptr<CPlannedDirectory>& pDirectory, CListing& batch, std::vector<CChild>& children)
+void CReadPlan::Merge(const std::shared_ptr<CPlannedDirectory>& pDirectory, CListing& batch,
+                      std::vector<CChild>& children)
 {
     CPlannedDirectory& directory = *pDirectory;
     CListing& listing = directory.listing;

@@ -53,7 +53,8 @@ public:
     // not wake for every directory the walk takes).
     bool WorthWaking() const;
     // Takes a batch read for a directory: its entries, and its subdirectories into the plan.
-    void Merge(const std::shared_ptr<CPlannedDirectory>& pDirectory, CListing& batch, std::vector<CChild>& children);
+    void Merge(const std::shared_ptr<CPlannedDirectory>& pDirectory, CListing& batch,
+               std::vector<CChild>& children);
     // Whether nothing is planned and the walk enumerates nothing: no descriptor is needed.
     bool Idle() const { return m_planned.empty() && !m_wanted; }
     std::uint64_t Generation() const { return m_nGeneration; }

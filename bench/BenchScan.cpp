@@ -42,11 +42,6 @@ public:
         return Count(m_inner.FindFirst(pattern, attrib, record), record);
     }
     int FindNext(CFindRecord& record) override { return Count(m_inner.FindNext(record), record); }
-    void AskDetails(std::uint32_t nPlace, const CString& name, std::uint64_t nCookie) override
-    {
-        m_inner.AskDetails(nPlace, name, nCookie);
-    }
-    CDetailsTaken TakeDetails(std::vector<CFileDetails>& out) override { return m_inner.TakeDetails(out); }
     CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected) override { return m_inner.Delete(path, pExpected); }
     std::vector<char> GetDrives() override { return m_inner.GetDrives(); }
     CString GetVolumeLabel(char chLetter) override { return m_inner.GetVolumeLabel(chLetter); }

@@ -29,11 +29,6 @@ public:
     // It was read-only when found: making it writable, which changes its change time, is then
     // no change of the file.
     bool m_bReadOnly;
-    // Whether the last write, the size, the identity and the read-only bit are there: a file of
-    // the catalogue may lack them (only its name counts) until its name is found again. Every
-    // line of the duplicate list has them.
-    bool m_bDetails = true;
-    std::uint32_t m_nPlace = 0; // where it was found, for asking its details
     // The file as it was found: deletion goes ahead only while it is still that file.
     CFileIdentity m_id;
 

@@ -36,7 +36,10 @@ public:
 
     // A new line of a repeated name; the list takes it over. It waits to be put in order: of the
     // lines of one name, the one with the larger nFound (found later) goes first.
+    // Never runs out of memory for the lines room was made for.
     void Append(std::unique_ptr<CFileEntry> pNew, std::uint32_t nFound);
+    // Makes room for nLines more lines to wait, or throws std::bad_alloc, the list unchanged.
+    void MakeRoom(std::size_t nLines) { m_waiting.MakeRoom(nLines); }
     // Puts up to nLines of the waiting lines in order; true when none waits any more.
     bool SettleSome(std::size_t nLines) const;
 

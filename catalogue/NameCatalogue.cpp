@@ -45,7 +45,7 @@ void CNameCatalogue::MakeRoom()
         const bool bJustMade = !m_next.block.Get();
         if (bJustMade) {
             const std::size_t nSlots = m_table.Count() == 0 ? kFirstSlots : m_table.Count() * 2;
-            m_next = CTable{CHugePageBlock(nSlots * sizeof(CSlot))}; // zeroed: every slot empty
+            m_next = CTable{CZeroedBlock(nSlots * sizeof(CSlot))}; // zeroed: every slot empty
         }
         if (((bJustMade || nAfter % kAdditionsPerStretch == 0) && m_next.block.TouchNext()) ||
             nAfter * 10 > m_table.Count() * 8)

@@ -6,12 +6,12 @@
 // catalogue's own, one after another; they and the slots stay from one search to the next.
 // Growing moves the slots over a little at each addition, so that no single addition holds
 // the search (moving half a million slots at once took 60 ms), into a table made resident a
-// stretch at a time beforehand (the kernel zeroing its huge pages as the moves first wrote them
-// took 20 to 100 ms).
+// stretch at a time beforehand (the kernel zeroing its pages as the moves first wrote them took
+// 20 to 100 ms with huge pages).
 
 #include "BlockArena.h"
 #include "FileEntry.h"
-#include "HugePageBlock.h"
+#include "ZeroedBlock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,7 +69,7 @@ private:
         CFileEntry* pEntry;
     };
     struct CTable {
-        CHugePageBlock block; // a power of two of slots
+        CZeroedBlock block; // a power of two of slots
         CSlot* Slots() const { return static_cast<CSlot*>(block.Get()); }
         std::size_t Count() const { return block.Size() / sizeof(CSlot); }
         // The slot of the name, or the empty one where it would go.

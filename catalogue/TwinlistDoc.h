@@ -7,14 +7,12 @@
 #include "DuplicateWatch.h"
 #include "FileEntryList.h"
 #include "FileSystem.h"
-#include "HugePageHeap.h"
 #include "NameCatalogue.h"
+#include "SharedHeap.h"
 #include "Types.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <vector>
 
 class CTwinlistDoc : public CDocument {
     DECLARE_DYNCREATE(CTwinlistDoc)
@@ -26,16 +24,13 @@ public:
     BOOL OnNewDocument() override;
     void Serialize(CArchive& ar) override;
 
-    // Enters one found file: a new name goes into the catalogue; a repeated name puts the file
-    // (and, the first time, the catalogued file) into the duplicate list.
+    // Enters one found file, with its details: a new name goes into the catalogue; a repeated
+    // name puts the file (and, the first time, the catalogued file) into the duplicate list.
+    // Running out of memory leaves both lists as they were: never a name on a single line.
     void AddFile(const CFindRecord& record, const CString& strDir);
     // Takes an entry just made for the duplicate list, where it goes in front of every entry of
-    // its name; one without its details enters once they are known.
+    // its name.
     void AddDuplicate(std::unique_ptr<CFileEntry> pEntry);
-    // Enters the lines whose details were asked for, waiting for them (the file system's wait
-    // hook keeps the window answering); a line whose file is gone is left out. FALSE when the
-    // file system gave up waiting: the lines still without details are left out.
-    BOOL TakeDetails();
     // Empties both lists, destroying their entries.
     void EmptyLists();
 
@@ -50,18 +45,10 @@ public:
     CDuplicateWatch* m_pWatch = nullptr; // told of each new duplicate; the view's, not owned
 
 private:
-    // Enters a line that has its details.
-    void Enter(std::unique_ptr<CFileEntry> pEntry, std::uint32_t nFound);
-
-    CHugePageHeap m_heap; // the lists' memory in huge pages where the system grants them
-    std::uint32_t m_nLinesMade = 0; // lines made this search: their order, within a name
-    // Lines whose details are asked for, by the number the answer brings; taken ones are null.
-    struct CAwaiting {
-        std::unique_ptr<CFileEntry> pEntry;
-        std::uint32_t nFound;
-    };
-    std::deque<CAwaiting> m_awaiting; // in blocks: no growth copies them all at once
-    std::vector<CFileDetails> m_answers;
+    CSharedHeap m_heap; // one heap for every thread while the document lives
+    // Lines made this search: within a name their order, which is the walk's, since a line is
+    // made when the walk reaches its file (the first-found one just before the second).
+    std::uint32_t m_nLinesMade = 0;
 
 public:
     DECLARE_MESSAGE_MAP()

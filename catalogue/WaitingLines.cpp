@@ -61,9 +61,9 @@ void CWaitingLines::SortFilling()
     m_bFilling = false;
 }
 
-void CWaitingLines::Add(std::unique_ptr<CFileEntry>& pEntry, std::uint32_t nFound)
+void CWaitingLines::MakeRoom(std::size_t nLines)
 {
-    if (m_bFilling && m_runs.back().nCount == kRunLength)
+    if (m_bFilling && m_runs.back().nCount + nLines > kRunLength)
         SortFilling();
     if (!m_bFilling) {
         CRun run;
@@ -71,6 +71,11 @@ void CWaitingLines::Add(std::unique_ptr<CFileEntry>& pEntry, std::uint32_t nFoun
         m_runs.push_back(std::move(run));
         m_bFilling = true;
     }
+}
+
+void CWaitingLines::Add(std::unique_ptr<CFileEntry>& pEntry, std::uint32_t nFound)
+{
+    MakeRoom(1);
     CRun& run = m_runs.back();
     const std::string_view name = pEntry->m_strName.View();
     run.lines[run.nCount++] = CLine{KeyAt(name, 0), KeyAt(name, 8), pEntry.release(), nFound, static_cast<std::uint32_t>(name.size())};

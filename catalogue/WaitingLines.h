@@ -26,6 +26,9 @@ public:
     // Takes the entry over; of lines of one name, the one with the larger nFound goes first.
     // Throws std::bad_alloc, the entry still the caller's, when a new run cannot be had.
     void Add(std::unique_ptr<CFileEntry>& pEntry, std::uint32_t nFound);
+    // Makes room for nLines more (at most a run's length) without a new run, or throws
+    // std::bad_alloc with nothing changed.
+    void MakeRoom(std::size_t nLines);
 
     // A merge hands out the lines that wait when it begins, the smallest name first and, among
     // lines of one name, the one found last first. Lines added meanwhile wait for the next one.

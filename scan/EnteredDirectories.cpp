@@ -36,7 +36,7 @@ bool CEnteredDirectories::Enter(const CFileIdentity& directory)
         return false;
     if ((m_nCount + 1) * 2 > m_table.Count()) {
         if (!m_next.block.Get())
-            m_next = CTable{CHugePageBlock(std::max(kFirstSlots, m_table.Count() * 2) * sizeof(CKey))};
+            m_next = CTable{CZeroedBlock(std::max(kFirstSlots, m_table.Count() * 2) * sizeof(CKey))};
         // The next table is made resident a stretch per entry while this one fills past half;
         // never past 60 %.
         if (m_next.block.TouchNext() || (m_nCount + 1) * 10 > m_table.Count() * 6)

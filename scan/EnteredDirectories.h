@@ -7,7 +7,7 @@
 // rehashed its 173,000 directories), into a table made resident a stretch at a time first.
 
 #include "FileSystem.h"
-#include "HugePageBlock.h"
+#include "ZeroedBlock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +31,7 @@ private:
         bool operator==(const CKey&) const = default;
     };
     struct CTable {
-        CHugePageBlock block; // a power of two of slots, zeroed
+        CZeroedBlock block; // a power of two of slots, zeroed
         CKey* Slots() const { return static_cast<CKey*>(block.Get()); }
         std::size_t Count() const { return block.Size() / sizeof(CKey); }
         // The slot of the key, or the empty one where it would go.

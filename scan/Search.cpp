@@ -126,12 +126,6 @@ void CTwinlistView::OnSearch()
         strPiece = DrivePiece(pDoc->m_strDrives, nPos); // the drive dialog may run meanwhile
     }
 
-    // The first file of each name was read without its details (only files whose name repeats
-    // are shown): those of the names found again are read now, the window answering meanwhile.
-    // A search cancelled meanwhile leaves out the lines still without them.
-    if (!pDoc->TakeDetails())
-        bResult = FALSE;
-
     // The lines found wait to be put in name order: in pieces, the window answering between
     // them (a few milliseconds each; millions of lines take some hundreds).
     do

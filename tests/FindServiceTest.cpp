@@ -99,77 +99,30 @@ TEST_F(FindService, UnreadableOrMissingDirectoriesAndBadPatternsFindNothing)
     }
 }
 
-// A file whose name the reading threads had not met comes without its details; asked for, they
-// are those of its stat, from the directory that was read: a file gone since, or in a directory
-// that another has taken the place of, is not found.
-TEST_F(FindService, DetailsOfAFileWhoseNameWasNotMetBefore)
+// Every file comes with the details of its stat, read while its directory was open, whether
+// its name was met before or not: a line needs them the moment its name repeats.
+TEST_F(FindService, EveryFileComesWithTheDetailsOfItsStat)
 {
     tree.File("one/same", "12345");
     tree.File("one/once", "123");
     fs::permissions(tree.Path("one/once"), fs::perms::owner_read);
     tree.File("two/same", "1");
-    struct CFound {
-        std::string path; // dir/name
-        CString name;
-        bool bDetails;
-        std::uint32_t nPlace;
-        std::uint64_t ino;
-    };
-    std::vector<CFound> found;
+    int nFiles = 0;
     CFindRecord root;
     for (int n = files.FindFirst(CString("c:\\*.*"), _A_SUBDIR, root); n == 0; n = files.FindNext(root)) {
         CFindRecord r;
-        for (int m = files.FindFirst(CString("c:\\") + root.name + "\\*.*", _A_SUBDIR, r); m == 0; m = files.FindNext(r))
-            found.push_back({std::string(root.name.View()) + "/" + std::string(r.name.View()), r.name, r.bDetails, r.nPlace, r.id.ino});
-    }
-    ASSERT_EQ(found.size(), 3u);
-    const auto ino = [&](const std::string& path) {
-        struct stat st;
-        return stat(tree.Path(path).c_str(), &st) == 0 ? st.st_ino : 0;
-    };
-    // The reading threads meet "same" twice, in either order: one of the two comes with details.
-    int nWithout = 0;
-    for (const CFound& f : found) {
-        nWithout += !f.bDetails;
-        if (f.bDetails) {
-            EXPECT_EQ(f.ino, ino(f.path)) << f.path;
+        const CString pattern = CString("c:\\") + root.name + "\\*.*";
+        for (int m = files.FindFirst(pattern, _A_SUBDIR, r); m == 0; m = files.FindNext(r)) {
+            const std::string path = std::string(root.name.View()) + "/" + std::string(r.name.View());
+            struct stat st;
+            ASSERT_EQ(stat(tree.Path(path).c_str(), &st), 0) << path;
+            EXPECT_EQ(r.id.ino, st.st_ino) << path;
+            EXPECT_EQ(r.size, static_cast<std::uint64_t>(st.st_size)) << path;
+            EXPECT_EQ((r.attrib & _A_RDONLY) != 0, path == "one/once") << path;
+            ++nFiles;
         }
     }
-    EXPECT_EQ(nWithout, 2);
-    const auto ask = [&](const std::string& dir) {
-        for (std::size_t i = 0; i < found.size(); ++i)
-            if (!found[i].bDetails && found[i].path.starts_with(dir))
-                files.AskDetails(found[i].nPlace, found[i].name, i);
-        std::vector<CFileDetails> details;
-        while (files.TakeDetails(details) == CDetailsTaken::Coming) {
-        }
-        return details;
-    };
-    std::vector<CFileDetails> details = ask("");
-    ASSERT_EQ(details.size(), 2u);
-    for (const CFileDetails& d : details) {
-        const std::string& path = found[d.nCookie].path;
-        EXPECT_TRUE(d.bFound) << path;
-        EXPECT_EQ(d.id.ino, ino(path)) << path;
-        EXPECT_EQ(d.size, fs::file_size(tree.Path(path))) << path;
-        EXPECT_EQ((d.attrib & _A_RDONLY) != 0, path == "one/once") << path;
-    }
-
-    // Gone, or in a directory that another of its name has replaced, holding a file of the name.
-    fs::rename(tree.Path("one"), tree.Path("old"));
-    tree.File("one/same", "12345");
-    tree.File("one/once", "123");
-    details = ask("one/");
-    EXPECT_FALSE(details.empty());
-    for (const CFileDetails& d : details)
-        EXPECT_FALSE(d.bFound) << found[d.nCookie].path;
-
-    // A caller that gives up waiting (Cancel Search) gets no answers.
-    files.AskDetails(found[0].nPlace, found[0].name, 0);
-    files.onWait = [] { return false; };
-    details.clear();
-    EXPECT_EQ(files.TakeDetails(details), CDetailsTaken::GivenUp);
-    EXPECT_TRUE(details.empty());
+    EXPECT_EQ(nFiles, 3);
 }
 
 TEST_F(FindService, SizesAndTimes)

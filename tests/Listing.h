@@ -1,7 +1,5 @@
 #pragma once
-// A directory as a search lists it, every file with its details: where the listing gave a file
-// without them (its name not met before), they are asked for, as a search asks for those of a
-// name it finds again.
+// A directory as a search lists it, every file with its details.
 
 #include "FileSystem.h"
 
@@ -17,6 +15,5 @@ struct CListed {
     CFileIdentity id;
 };
 
-// The entries of pattern (x:\dir\*.*), directories with files; a file whose details say it is
-// gone is left out.
+// The entries of pattern (x:\dir\*.*), directories with files.
 std::vector<CListed> ListWithDetails(CFileSystem& files, const std::string& pattern);

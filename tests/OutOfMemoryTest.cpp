@@ -54,11 +54,6 @@ public:
         g_bArmed = n == 0 && !(record.attrib & _A_SUBDIR);
         return n;
     }
-    void AskDetails(std::uint32_t nPlace, const CString& name, std::uint64_t nCookie) override
-    {
-        m_inner.AskDetails(nPlace, name, nCookie);
-    }
-    CDetailsTaken TakeDetails(std::vector<CFileDetails>& out) override { return m_inner.TakeDetails(out); }
     CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected) override { return m_inner.Delete(path, pExpected); }
     std::vector<char> GetDrives() override { return m_inner.GetDrives(); }
     CString GetVolumeLabel(char chLetter) override { return m_inner.GetVolumeLabel(chLetter); }
@@ -67,8 +62,8 @@ private:
     CFileSystem& m_inner;
 };
 
-// Each name catalogued once, the duplicate list ascending, every duplicate's name
-// catalogued with mark 1, the highlight count right.
+// Each name catalogued once, the duplicate list ascending, no name on a single line, every
+// duplicate's name catalogued with mark 1, the highlight count right.
 void ExpectConsistent(const CTwinlistDoc& doc)
 {
     std::vector<std::string> catalogue = CAppFixture::Names(doc.m_catalogue);
@@ -76,6 +71,11 @@ void ExpectConsistent(const CTwinlistDoc& doc)
         EXPECT_LT(catalogue[i - 1], catalogue[i]);
     std::vector<std::string> duplicates = CAppFixture::Names(doc.m_duplicates);
     EXPECT_TRUE(std::is_sorted(duplicates.begin(), duplicates.end()));
+    for (std::size_t i = 0; i < duplicates.size(); ++i) {
+        const bool bAfterItsName = i > 0 && duplicates[i - 1] == duplicates[i];
+        const bool bBeforeItsName = i + 1 < duplicates.size() && duplicates[i + 1] == duplicates[i];
+        EXPECT_TRUE(bAfterItsName || bBeforeItsName) << duplicates[i] << " on a single line";
+    }
     for (const std::string& name : duplicates)
         EXPECT_TRUE(std::binary_search(catalogue.begin(), catalogue.end(), name)) << name;
     doc.m_catalogue.ForEach([&](const CFileEntry& e) {
@@ -100,6 +100,10 @@ TEST(OutOfMemory, DuringASearch)
     for (int d = 0; d < 6; ++d)
         for (int f = 0; f < 6; ++f)
             mem.AddFile(CString(("c:\\d" + std::to_string(d) + "\\f" + std::to_string((d + f) % 8)).c_str()));
+    // Names found exactly twice: running out of memory between a name's two lines would leave one.
+    for (int p = 0; p < 6; ++p)
+        for (const char* dir : {"c:\\pa\\p", "c:\\pb\\p"})
+            mem.AddFile(CString((dir + std::to_string(p)).c_str()));
     app.Doc()->m_strDrives = "c\n";
     app.Doc()->m_bDrivesChosen = TRUE;
     std::vector<std::string> boxes;
@@ -108,7 +112,7 @@ TEST(OutOfMemory, DuringASearch)
         return IDOK;
     });
     int nReported = 0;
-    for (long n = 0; n < 120; ++n) {
+    for (long n = 0; n < 160; ++n) {
         SCOPED_TRACE("allocations before the failure: " + std::to_string(n));
         boxes.clear();
         g_nAllowed = n;
@@ -127,7 +131,7 @@ TEST(OutOfMemory, DuringASearch)
         // Still usable: the next search runs to its end.
         app.PostCommand(ID_FILE_SEARCH);
         app.Pump();
-        EXPECT_EQ(app.Pane0(), "36 found out of 8 scanned");
+        EXPECT_EQ(app.Pane0(), "48 found out of 14 scanned");
     }
     // The failures did happen: the walk allocates once per run of waiting lines, not per file.
     EXPECT_GT(nReported, 0);

@@ -36,7 +36,6 @@ struct CWalked {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ids; // every file found, as often as found
     int nMixed = 0; // listings that held files of two directories (their names' first letters)
     int nFiles = 0;
-    int nWithoutDetails = 0; // files whose details were asked for at the end
 };
 
 // Walks a drive as the search does (a directory entered before counts as empty).
@@ -54,14 +53,7 @@ void Walk(CFileSystem& files, const std::string& pattern, CEnteredDirectories& e
             Walk(files, prefix + std::string(r.name.View()) + "\\*.*", entered, walked);
         } else {
             firstLetters.insert(r.name.GetAt(0));
-            // A file whose name was not met before has its details asked for at the end, as a
-            // search does for the first file of a name found again.
-            if (r.bDetails) {
-                ids.emplace_back(r.id.dev, r.id.ino);
-            } else {
-                files.AskDetails(r.nPlace, r.name, 0);
-                ++walked.nWithoutDetails;
-            }
+            ids.emplace_back(r.id.dev, r.id.ino);
             // The search's own work on each file: time for the readers to read ahead elsewhere
             // and come back to a large directory by its name.
             if (++walked.nFiles % 512 == 0)
@@ -79,12 +71,6 @@ CWalked WalkDrive(const fs::path& root)
     CEnteredDirectories entered;
     CWalked walked;
     Walk(files, "c:\\*.*", entered, walked);
-    std::vector<CFileDetails> details;
-    while (files.TakeDetails(details) == CDetailsTaken::Coming) {
-    }
-    for (const CFileDetails& d : details)
-        if (d.bFound)
-            walked.ids.emplace_back(d.id.dev, d.id.ino);
     return walked;
 }
 
@@ -341,9 +327,7 @@ TEST(RealWalk, RepeatedInodeNumbersOnFuseHideNoDirectory)
             umount2(mirror.c_str(), MNT_DETACH);
             std::printf("bindfs over two tmpfs: inode numbers %s, %zu of 2 files found\n",
                         bRepeated ? "repeated" : "distinct", nFound);
-            // FUSE is stat-ed as it is read: a daemon that works by path may answer for another
-            // directory later.
-            return nFound == 2 && walked.nWithoutDetails == 0;
+            return nFound == 2;
         });
     ExpectPassedInNamespace(result, "root, a mount namespace, tmpfs and bindfs");
 }
@@ -359,8 +343,7 @@ TEST(RealWalk, AFileMountedOntoAFileIsSkipped)
     const CNamespaceResult result = RunInOwnMountNamespace(
         [&] { return mount(tree.Path("a.txt").c_str(), tree.Path("b.txt").c_str(), nullptr, MS_BIND, nullptr) == 0; },
         [&] {
-            // Not listed at all, also where files come without details: only a stat tells a
-            // file mount point, so a directory holding one has every file stat-ed.
+            // Not listed at all: only a stat tells a file mount point.
             const CWalked walked = WalkDrive(tree.Root());
             const std::set<std::pair<std::uint64_t, std::uint64_t>> distinct(walked.ids.begin(), walked.ids.end());
             return walked.nFiles == 2 && walked.ids.size() == 2 && distinct.size() == 2;

@@ -124,61 +124,40 @@ TEST_F(Walker, CancelTakenByTheLastPumpStillGivesTheCounts)
     EXPECT_EQ(app.Pane0(), "0 found out of 2 scanned");
 }
 
-// Only files whose name repeats are shown, so the first file of a name may come without its
-// details, which are read once its name is found again: the lines, their order and details and
-// the counts are the same either way; a file gone before its details are read is left out; and
-// a Cancel Search taken while they are read ends the search early, without the lines still
-// lacking them.
-TEST_F(Walker, FilesFoundWithoutTheirDetails)
+// Every line comes with its details, the file's own as found, read-only bit included; a cancel
+// taken by the last drive's last pump keeps every line, the first-found one of a name with the
+// one that repeats it, and gives the counts.
+TEST_F(Walker, LinesComeWithTheirDetails)
 {
     mem.AddFile("c:\\x\\dup", 11, 0x0101, 0x2101);
     mem.AddFile("c:\\x\\gone", 12, 0x0202, 0x2202);
-    mem.AddFile("c:\\x\\once", 13);
     mem.AddFile("c:\\y\\dup", 21, 0x0303, 0x2303);
     mem.AddFile("c:\\y\\gone", 22, 0x0404, 0x2404, _A_ARCH | _A_RDONLY);
-    mem.AddFile("c:\\z\\dup", 31, 0x0505, 0x2505);
     const auto lines = [&] {
         std::vector<std::string> out;
         for (POSITION pos = app.Doc()->m_duplicates.GetHeadPosition(); pos;) {
             const CFileEntry* e = app.Doc()->m_duplicates.GetNext(pos);
-            out.push_back(std::string(e->m_strDir.View()) + std::string(e->m_strName.View()) + " " + std::to_string(e->m_lSize) +
-                          " " + std::to_string(e->m_wTime) + " " + std::to_string(e->m_wDate) + " " +
-                          std::to_string(e->m_id.ino) + (e->m_bReadOnly ? " ro" : ""));
+            out.push_back(std::string(e->m_strDir.View()) + std::string(e->m_strName.View()) + " " +
+                          std::to_string(e->m_lSize) + " " + std::to_string(e->m_wTime) + " " + std::to_string(e->m_wDate) +
+                          (e->m_bReadOnly ? " ro" : ""));
         }
         return out;
     };
+    const std::vector<std::string> expected = {"c:\\y\\dup 21 771 8963", "c:\\x\\dup 11 257 8449",
+                                               "c:\\y\\gone 22 1028 9220 ro", "c:\\x\\gone 12 514 8706"};
     Search("c\n");
-    const std::vector<std::string> withDetails = lines();
-    ASSERT_EQ(withDetails.size(), 5u);
-    EXPECT_TRUE(withDetails[3].starts_with("c:\\y\\gone 22") && withDetails[3].ends_with(" ro")) << withDetails[3];
-    EXPECT_EQ(app.Pane0(), "5 found out of 3 scanned");
-    mem.bWithholdDetails = true;
-    Search("c\n");
-    EXPECT_EQ(lines(), withDetails);
-    EXPECT_EQ(app.Pane0(), "5 found out of 3 scanned");
-
-    mem.onFindFirst = [&](const CString& pattern) {
-        if (pattern == "c:\\z\\*.*")
-            mem.Remove("c:\\x\\gone");
-    };
-    Search("c\n");
-    std::vector<std::string> expected = withDetails;
-    std::erase_if(expected, [](const std::string& line) { return line.starts_with("c:\\x\\gone"); });
     EXPECT_EQ(lines(), expected);
-    EXPECT_EQ(app.Pane0(), "4 found out of 3 scanned");
+    EXPECT_EQ(app.Pane0(), "4 found out of 2 scanned");
 
-    // Taken by the last drive's last pump, after the walk: c:\dup's details are still to come.
-    mem.onFindFirst = nullptr;
     mem.AddFile("d:\\dup", 41);
     mem.onFindFirst = [&](const CString& pattern) {
         if (pattern == "d:\\*.*")
             app.PostCommand(ID_FILE_CANCELSEARCH);
     };
-    mem.Remove("c:\\y\\dup");
-    mem.Remove("c:\\z\\dup");
     Search("c\nd\n");
-    EXPECT_EQ(Dirs(app.Doc()->m_duplicates), (std::vector<std::string>{"d:\\"}));
-    EXPECT_EQ(app.Pane0(), "Scan terminated early");
+    EXPECT_EQ(Dirs(app.Doc()->m_duplicates),
+              (std::vector<std::string>{"d:\\", "c:\\y\\", "c:\\x\\", "c:\\y\\", "c:\\x\\"}));
+    EXPECT_EQ(app.Pane0(), "5 found out of 2 scanned");
     EXPECT_FALSE(app.Doc()->m_bSearching);
 }
 

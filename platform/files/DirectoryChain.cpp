@@ -209,7 +209,7 @@ CFileIdentity CDirectoryChain::Identity(int fd, std::uint64_t* pnMount) const
     return here;
 }
 
-void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing& listing, CNameFilter* pMet)
+void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing& listing)
 {
     int fd = listing.held.Get();
     std::uint64_t nSkip = 0; // entries delivered already, read again through a fresh descriptor
@@ -265,7 +265,6 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
     // Where the mount table shows no mount point, a subdirectory needs no stat of its own: the
     // directory's own identity, read once it is opened, tells a mount made since.
     const bool bPlain = !m_bFuse && m_nMount && !HoldsMountPoint(dir);
-    const bool bDeferring = pMet && bPlain;
     const auto addName = [&](const char* name) {
         const std::size_t nName = listing.names.size();
         if (PlainName(name))
@@ -288,14 +287,8 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
         if (bPlain && d->d_type == DT_DIR) {
             if (attribMask & _A_SUBDIR) {
                 const auto [nName, nLength] = addName(d->d_name);
-                listing.entries.push_back(CEntry{nName, nLength, 0, {}, 0, 0, _A_SUBDIR, true});
+                listing.entries.push_back(CEntry{nName, nLength, 0, {}, 0, 0, _A_SUBDIR});
             }
-            continue;
-        }
-        if (bDeferring && d->d_type == DT_REG && !pMet->TestAndSet(d->d_name)) {
-            // A name not met before: its details wait until the walk finds it again.
-            const auto [nName, nLength] = addName(d->d_name);
-            listing.entries.push_back(CEntry{nName, nLength, 0, {}, 0, 0, _A_ARCH, false});
             continue;
         }
         struct statx stx;
@@ -305,12 +298,10 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
             continue;
         if (!OnDrive(stx) || (S_ISDIR(stx.stx_mode) && !(attribMask & _A_SUBDIR)))
             continue;
-        if (pMet && S_ISREG(stx.stx_mode) && !(bDeferring && d->d_type == DT_REG))
-            pMet->TestAndSet(d->d_name); // stat-ed for another reason: its name is met as well
         const CDosDateTime dt = times.Convert(static_cast<std::time_t>(stx.stx_mtime.tv_sec));
         const auto [nName, nLength] = addName(d->d_name);
         listing.entries.push_back(CEntry{nName, nLength, stx.stx_size, IdentityOf(stx), dt.wTime, dt.wDate,
-                                         AttributeOf(stx), true});
+                                         AttributeOf(stx)});
     }
     if (fd == listing.held.Get())
         return;
@@ -319,33 +310,4 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
     // Short of descriptors, a FUSE directory is read on later through a fresh one instead.
     if (m_bFuse && !m_bFrugal)
         listing.held.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-}
-
-void CDirectoryChain::ReadDetails(const CDetailsAsked& asked, std::vector<CFileDetails>& out)
-{
-    // Only in the directory that was read, and only while its name still leads to it: opened
-    // afresh, not kept open from before under a name it may no longer have.
-    int fd = asked.directory.ino != 0 ? Open(asked.dir) : -1;
-    if (fd >= 0 && !m_bFresh) {
-        Close();
-        fd = Open(asked.dir);
-    }
-    const bool bSame = fd >= 0 && Identity(fd).SameFile(asked.directory);
-    CDosTimeConverter times;
-    const char* name = asked.names.c_str();
-    for (std::size_t i = 0; i < asked.cookies.size(); ++i, name += std::strlen(name) + 1) {
-        CFileDetails& d = out.emplace_back();
-        d.nCookie = asked.cookies[i];
-        struct statx stx;
-        if (!bSame || statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxFields | STATX_MNT_ID, &stx) != 0 ||
-            !S_ISREG(stx.stx_mode) || !OnDrive(stx))
-            continue;
-        const CDosDateTime dt = times.Convert(static_cast<std::time_t>(stx.stx_mtime.tv_sec));
-        d.bFound = true;
-        d.attrib = AttributeOf(stx);
-        d.wr_time = dt.wTime;
-        d.wr_date = dt.wDate;
-        d.size = stx.stx_size;
-        d.id = IdentityOf(stx);
-    }
 }

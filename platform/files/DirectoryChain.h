@@ -5,7 +5,6 @@
 #include "Fd.h"
 #include "FileSystem.h"
 #include "MountTable.h"
-#include "NameFilter.h"
 #include "Types.h"
 
 #include <atomic>
@@ -33,7 +32,6 @@ struct CEntry {
     WORD wTime;
     WORD wDate;
     BYTE attrib;
-    bool bDetails; // a file: its size, last write, identity and read-only bit were read
 };
 
 // The part of a directory read so far.
@@ -51,15 +49,6 @@ struct CListing {
     CFd held;
     bool bOpened = false; // it could be opened at all
     bool bEnd = false;    // nothing more to read
-};
-
-// Files of one directory whose details are asked for after it was read: their host names and
-// the callers' numbers.
-struct CDetailsAsked {
-    CDirectory dir;
-    CFileIdentity directory; // what the directory was when read: details come from no other
-    std::string names; // the host names, each followed by a zero, one for each cookie
-    std::vector<std::uint64_t> cookies;
 };
 
 // The directories from a drive's root down to the last one read stay open, so that a
@@ -84,13 +73,10 @@ public:
 
     // Reads the next batch of dir into listing: its regular files and directories of the drive's
     // file system, in the file system's order. The first batch also gives the directory's
-    // identity; a directory that cannot be opened ends at once, empty. With pMet, a file whose
-    // name it has not met before comes without details where the file system gives entry
-    // types (not on FUSE, whose daemons may answer by path, nor in a directory that holds a
-    // mount point, which only a stat tells from a file).
-    void ReadBatch(const CDirectory& dir, UINT attribMask, CListing& listing, CNameFilter* pMet = nullptr);
-    // The details of files asked for, one answer each, in the directory that was read.
-    void ReadDetails(const CDetailsAsked& asked, std::vector<CFileDetails>& out);
+    // identity; a directory that cannot be opened ends at once, empty. Every file comes with its
+    // details, stat-ed relative to the open directory: a line needs them the moment its name
+    // repeats, and reading them later would mean opening the directory again.
+    void ReadBatch(const CDirectory& dir, UINT attribMask, CListing& listing);
     // Gives back every descriptor.
     void Close();
 

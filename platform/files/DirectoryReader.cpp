@@ -1,5 +1,9 @@
 #include "DirectoryReader.h"
 
+#include "LeftBehind.h"
+#include "ReadPlan.h"
+#include "ReadingThreads.h"
+
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,21 +13,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <set>
 #include <system_error>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace {
 
-// Entries read ahead of the walk within the directory it enumerates, and across the directories
-// it will ask for next.
-constexpr std::size_t kAheadInDirectory = 4096;
-constexpr std::size_t kAheadInPlan = 1 << 16;
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 constexpr int kYieldsBeforeSleep = 64;
 // The walk's sleeps on the readers, within one stretch of time, that bring in one more reading
@@ -32,56 +29,6 @@ constexpr int kSleepsPerThread = 16;
 constexpr std::chrono::milliseconds kSleepStretch{200};
 // How long a reader that is asked to stop is waited for before it is left behind.
 constexpr auto kRetireWait = std::chrono::milliseconds(200);
-// Descriptors left to the rest of the program: standard streams, the display, fonts, a deletion.
-constexpr rlim_t kDescriptorsForTheRest = 64;
-
-// Whether the descriptor limit leaves nThreads readers a whole chain each. Where it does not,
-// the chains keep few descriptors from the start, and no more readers join.
-bool DescriptorsForThreads(std::size_t nThreads)
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return true;
-    return nThreads * CDirectoryChain::kMostDescriptors + kDescriptorsForTheRest <= limit.rlim_cur;
-}
-
-// The calls into a drive that reading threads of an ended walk were left in (a drive that stopped
-// answering), by the drive's directory. A new walk reads nothing of such a drive until they have
-// returned: a drive that stopped answering keeps the threads that were in it, not one more for
-// each search that tries it again.
-class CLeftBehind {
-public:
-    static CLeftBehind& Instance()
-    {
-        static CLeftBehind leftBehind;
-        return leftBehind;
-    }
-    // Called while a search ends, also one that ran out of memory: without memory for the
-    // record, that drive is simply not held back.
-    void Add(const std::string& root) noexcept
-    {
-        const std::lock_guard lock(m_mutex);
-        try {
-            ++m_calls[root];
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    void Remove(const std::string& root)
-    {
-        const std::lock_guard lock(m_mutex);
-        if (const auto it = m_calls.find(root); it != m_calls.end() && --it->second == 0)
-            m_calls.erase(it);
-    }
-    bool Holds(const std::string& root)
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_calls.contains(root);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::unordered_map<std::string, int> m_calls;
-};
 
 // Asks keepWaiting, the lock released, once every 10 ms of the caller's waiting, also where each
 // wait was cut short by a batch that came just in time (on a cold disk such waits added up to
@@ -104,42 +51,12 @@ constexpr auto kLeftBehindPoll = std::chrono::milliseconds(10);
 
 } // namespace
 
-struct CDirectoryReader::CItem {
-    CDirectory dir;
-    CListing listing;
-    std::uint64_t nGeneration = 0;
-    bool bReading = false;
-    bool bTaken = false; // the walk enumerates it: its entries no longer count as read ahead
-    bool bOutOfMemory = false;
-    // Where the walk will ask for it: the index of each directory on the way among its parent's
-    // subdirectories. The walk asks in the order of these, compared element by element.
-    std::vector<std::uint32_t> order;
-    std::uint32_t nChildren = 0;
-};
-
-namespace {
-
-struct CWalkOrder {
-    bool operator()(const std::shared_ptr<CDirectoryReader::CItem>& a, const std::shared_ptr<CDirectoryReader::CItem>& b) const
-    {
-        return a->order < b->order;
-    }
-};
-
-} // namespace
-
 struct CDirectoryReader::CShared {
     std::mutex mutex;
     std::condition_variable wake;   // the thread: work may be there
     std::condition_variable ready;  // the walk: a batch was read
     std::condition_variable exited; // a reading thread has ended
-    // The directories the walk will ask for, and those of them still to be read, in its order.
-    std::unordered_map<std::string, std::shared_ptr<CItem>> planned;
-    std::set<std::shared_ptr<CItem>, CWalkOrder> unread;
-    std::shared_ptr<CItem> wanted; // the enumeration the walk is in
-    std::size_t nReadAhead = 0;    // entries held by planned directories
-    std::uint64_t nGeneration = 0;
-    UINT nMask = _A_SUBDIR;
+    CReadPlan plan;
     bool bStop = false;
     bool bLeftBehind = false; // the walk has ended without waiting for every thread
     std::unordered_multiset<std::string> inCall; // the drive of each batch being read now
@@ -147,24 +64,11 @@ struct CDirectoryReader::CShared {
     int nIdle = 0;             // reading threads waiting for work
     bool bWalkSleeps = false;  // the walk waits for a batch
     std::atomic<bool> bFrugal{false}; // descriptors are short: each chain keeps few
-    CNameFilter met;                  // the names of files read so far
-    // Details the walk asked for, not yet being read; those asked and not answered; the answers.
-    std::deque<CDetailsAsked> asked;
-    std::size_t nAskedInFlight = 0;
-    std::size_t nDetailsWake = 0; // the walk waits for the details in flight to come down to this
-    std::condition_variable detailsReady;
-    std::vector<CFileDetails> answers;
-    bool bDetailsOutOfMemory = false;
 
-    // Wakes a reading thread when there is work it would not find by itself: the walk's own
-    // directory, or room to read ahead again (below half the bound, so that readers stopped by
-    // the bound do not wake for every directory the walk takes).
+    // Wakes a reading thread when there is work it would not find by itself.
     void WakeForWork()
     {
-        if (nIdle == 0)
-            return;
-        const bool bWanted = wanted && !wanted->bReading && !wanted->listing.bEnd;
-        if (bWanted || !asked.empty() || (nReadAhead < kAheadInPlan / 2 && NextWork()))
+        if (nIdle > 0 && plan.WorthWaking())
             wake.notify_one();
     }
 
@@ -193,87 +97,6 @@ struct CDirectoryReader::CShared {
         return !bOutOfMemory;
     }
 
-    // Reads the details asked for in one directory: the lock is held on entry and on return.
-    void ReadDetails(CDirectoryChain& chain, std::unique_lock<std::mutex>& lock)
-    {
-        CDetailsAsked batch = std::move(asked.front());
-        asked.pop_front();
-        std::vector<CFileDetails> found;
-        bool bRead = CallIntoDrive(batch.dir.root, lock, [&] { chain.ReadDetails(batch, found); });
-        --nAskedInFlight;
-        try {
-            if (bRead)
-                answers.insert(answers.end(), found.begin(), found.end());
-        } catch (const std::bad_alloc&) {
-            bRead = false;
-        }
-        if (!bRead)
-            bDetailsOutOfMemory = true; // handed to the walk, which reports it
-        // The walk wakes only once as many are left as it waits for, not for each directory.
-        if (nAskedInFlight == nDetailsWake || bDetailsOutOfMemory)
-            detailsReady.notify_all();
-    }
-
-    // What to read next, or null: the walk's own directory first, then the plan within its bound.
-    std::shared_ptr<CItem> NextWork() const
-    {
-        if (wanted && !wanted->bReading && !wanted->listing.bEnd && wanted->listing.entries.size() < kAheadInDirectory)
-            return wanted;
-        if (nReadAhead >= kAheadInPlan)
-            return nullptr;
-        for (const auto& item : unread) // past those the other threads read now
-            if (!item->bReading)
-                return item;
-        return nullptr;
-    }
-
-    // Takes a batch read for item: its entries, and its subdirectories into the plan.
-    void Merge(const std::shared_ptr<CItem>& pItem, CListing& batch)
-    {
-        CItem& item = *pItem;
-        if (!item.listing.bOpened)
-            item.listing.directory = batch.directory;
-        item.listing.bOpened = batch.bOpened;
-        item.listing.offset = batch.offset;
-        item.listing.nRead = batch.nRead;
-        item.listing.held = std::move(batch.held);
-        item.listing.bEnd = batch.bEnd;
-        const std::size_t nNew = batch.entries.size();
-        for (const CEntry& e : batch.entries) {
-            if (e.attrib & _A_SUBDIR) {
-                auto pChild = std::make_shared<CItem>();
-                pChild->dir = item.dir;
-                pChild->dir.components.emplace_back(batch.names, e.nName, e.nNameLength);
-                pChild->nGeneration = nGeneration;
-                pChild->order = item.order;
-                pChild->order.push_back(item.nChildren++);
-                unread.insert(pChild);
-                planned.insert_or_assign(pChild->dir.Key(), std::move(pChild));
-            }
-        }
-        std::vector<CEntry>& entries = item.listing.entries;
-        if (entries.empty()) {
-            entries.swap(batch.entries);
-            item.listing.names.swap(batch.names);
-        } else {
-            const auto nShift = static_cast<std::uint32_t>(item.listing.names.size());
-            item.listing.names += batch.names;
-            for (CEntry& e : batch.entries)
-                e.nName += nShift;
-            entries.insert(entries.end(), batch.entries.begin(), batch.entries.end());
-        }
-        if (!item.bTaken)
-            nReadAhead += nNew;
-        if (item.listing.bEnd) {
-            if (!item.bTaken)
-                unread.erase(pItem);
-            // Read whole: where it is is no longer needed. An enumeration that goes on below
-            // it (a deep tree) must not hold a path per level.
-            item.dir = CDirectory();
-            item.order = std::vector<std::uint32_t>();
-        }
-    }
-
     void Run()
     {
         pthread_setname_np(pthread_self(), "twinlist-read");
@@ -289,15 +112,11 @@ struct CDirectoryReader::CShared {
             std::uint64_t nChainGeneration = 0;
             std::unique_lock lock(mutex);
             while (!bStop) {
-                const std::shared_ptr<CItem> pItem = NextWork();
-                if (!pItem && !asked.empty()) {
-                    ReadDetails(chain, lock);
-                    continue;
-                }
+                const std::shared_ptr<CItem> pItem = plan.NextWork();
                 if (!pItem) {
                     // Nothing to do: hold no descriptor into any drive; short of descriptors,
                     // hold none while others may need them.
-                    if ((planned.empty() && !wanted) || bFrugal)
+                    if (plan.Idle() || bFrugal)
                         chain.Close();
                     ++nIdle;
                     wake.wait(lock);
@@ -311,12 +130,12 @@ struct CDirectoryReader::CShared {
                     continue;
                 }
                 // Directories kept open for an earlier walk may have been replaced since.
-                if (nGeneration != nChainGeneration) {
+                if (plan.Generation() != nChainGeneration) {
                     chain.Close();
-                    nChainGeneration = nGeneration;
+                    nChainGeneration = plan.Generation();
                 }
                 pItem->bReading = true;
-                const UINT nMaskNow = nMask;
+                const UINT nMaskNow = plan.Mask();
                 CListing batch;
                 batch.offset = pItem->listing.offset;
                 batch.bOpened = pItem->listing.bOpened;
@@ -324,14 +143,17 @@ struct CDirectoryReader::CShared {
                 batch.held = std::move(pItem->listing.held);
                 batch.directory = pItem->listing.directory; // what a reopened descriptor must still be
                 // Running out of memory is handed to the walk, which reports it.
-                const bool bOutOfMemory =
-                    !CallIntoDrive(pItem->dir.root, lock, [&] { chain.ReadBatch(pItem->dir, nMaskNow, batch, &met); });
+                std::vector<CReadPlan::CChild> children;
+                const bool bOutOfMemory = !CallIntoDrive(pItem->dir.root, lock, [&] {
+                    chain.ReadBatch(pItem->dir, nMaskNow, batch);
+                    children = CReadPlan::Children(*pItem, batch);
+                });
                 pItem->bReading = false;
-                if (pItem->nGeneration == nGeneration) {
+                if (pItem->nGeneration == plan.Generation()) {
                     try {
                         if (bOutOfMemory)
                             throw std::bad_alloc();
-                        Merge(pItem, batch);
+                        plan.Merge(pItem, batch, children);
                     } catch (const std::bad_alloc&) {
                         pItem->bOutOfMemory = true;
                         pItem->listing.bEnd = true;
@@ -348,11 +170,11 @@ struct CDirectoryReader::CShared {
 };
 
 CDirectoryReader::CDirectoryReader()
-    : m_pShared(std::make_shared<CShared>()), m_nMostThreads(std::max(8u, 2 * std::thread::hardware_concurrency()))
+    : m_pShared(std::make_shared<CShared>()), m_nMostThreads(std::max(8u, 2 * CoresToUse()))
 {
-    // One reading thread per core, at least two; more join while the walk has to wait for them.
+    // One reading thread per core it may use, at least two; more join while the walk has to wait for them.
     // Two keep going on few descriptors (each then holds a couple), more only where they fit.
-    const unsigned nThreads = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned nThreads = std::max(2u, CoresToUse());
     for (unsigned i = 0; i < nThreads && (i < 2 || DescriptorsForThreads(i + 1)); ++i)
         AddThread();
     if (!DescriptorsForThreads(m_threads.size()))
@@ -397,72 +219,9 @@ std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CDirector
 {
     CShared& s = *m_pShared;
     std::lock_guard lock(s.mutex);
-    if (dir.components.empty() || attribMask != s.nMask) {
-        // A new walk of a drive: whatever was planned or read for an earlier one goes.
-        ++s.nGeneration;
-        s.planned.clear();
-        s.unread.clear();
-        s.wanted.reset();
-        s.nReadAhead = 0;
-        s.nMask = attribMask;
-    }
-    std::shared_ptr<CItem> pItem;
-    if (const auto found = s.planned.find(dir.Key()); found != s.planned.end()) {
-        pItem = std::move(found->second);
-        s.planned.erase(found);
-        s.unread.erase(pItem);
-        s.nReadAhead -= pItem->listing.entries.size();
-    } else {
-        pItem = std::make_shared<CItem>();
-        pItem->dir = dir;
-        pItem->nGeneration = s.nGeneration;
-    }
-    pItem->bTaken = true;
-    s.wanted = pItem;
+    std::shared_ptr<CItem> pItem = s.plan.Begin(dir, attribMask);
     s.WakeForWork();
     return pItem;
-}
-
-void CDirectoryReader::AskDetails(std::vector<CDetailsAsked> asked)
-{
-    if (asked.empty())
-        return;
-    CShared& s = *m_pShared;
-    std::lock_guard lock(s.mutex);
-    s.nAskedInFlight += asked.size();
-    s.asked.insert(s.asked.end(), std::make_move_iterator(asked.begin()), std::make_move_iterator(asked.end()));
-    s.wake.notify_all(); // enough for every thread
-}
-
-std::size_t CDirectoryReader::DetailsInFlight() const
-{
-    std::lock_guard lock(m_pShared->mutex);
-    return m_pShared->nAskedInFlight;
-}
-
-bool CDirectoryReader::TakeDetails(std::vector<CFileDetails>& out, std::size_t nInFlight, bool& bNoneLeft,
-                                   const std::function<bool()>& keepWaiting)
-{
-    CShared& s = *m_pShared;
-    std::unique_lock lock(s.mutex);
-    auto lastAsked = std::chrono::steady_clock::now();
-    for (;;) {
-        if (s.bDetailsOutOfMemory)
-            throw std::bad_alloc();
-        if (s.nAskedInFlight <= nInFlight) {
-            if (out.empty())
-                out.swap(s.answers);
-            else
-                out.insert(out.end(), s.answers.begin(), s.answers.end());
-            s.answers.clear();
-            bNoneLeft = s.nAskedInFlight == 0;
-            return true;
-        }
-        s.nDetailsWake = nInFlight;
-        s.detailsReady.wait_for(lock, kWaitSlice);
-        if (!AskEverySlice(lastAsked, lock, keepWaiting))
-            return false;
-    }
 }
 
 CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out,
@@ -474,11 +233,8 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
     std::unique_lock lock(s.mutex);
     int nYields = 0;
     auto lastAsked = std::chrono::steady_clock::now();
-    if (s.wanted != pItem) {
-        // Back from a subdirectory: this enumeration is the walk's own again.
-        s.wanted = pItem;
-        s.WakeForWork();
-    }
+    if (s.plan.Want(pItem))
+        s.WakeForWork(); // back from a subdirectory: this enumeration is the walk's own again
     for (;;) {
         if (item.bOutOfMemory)
             throw std::bad_alloc();

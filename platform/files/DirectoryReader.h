@@ -1,11 +1,23 @@
 #pragma once
-// Platform-internal: the reading threads. They read every directory of a walk, a batch at a time:
-// first the one the walk is enumerating (a few batches ahead of it), then, within a bound, the
-// directories the walk will ask for next, in the order it will ask (a directory's
-// subdirectories follow it, first one first). The walk's thread never touches the file system:
-// it waits for a batch with a timeout and calls its wait hook meanwhile, so a directory of
-// millions of entries, an endless one or a drive that stopped answering never stops it from
-// answering. What the find service returns, and its order, are those of a plain walk.
+// Platform-internal: the reading threads, the first stage of a search. The search as a whole:
+// - Who reads: these threads (one per core the process may use, more while a disk keeps them
+//   waiting). Each reads a directory in batches through its chain of open directories, first
+//   the one the walk enumerates, then, within a bound, those the walk will ask for next in the
+//   order it will ask (a directory's subdirectories follow it, first one first), and stats
+//   every file it returns while the directory is open: a file comes with its details.
+// - Who decides: the window's thread, in the Search command. It follows the walk depth first,
+//   exactly as a walk on one thread would (status texts, its pumps, the flag test after each
+//   file) and hands each file to the document's AddFile, which asks the catalogue whether the
+//   name is new. It never touches the file system: it waits for a batch with a timeout and calls
+//   its wait hook meanwhile, so a directory of millions of entries, an endless one or a drive
+//   that stopped answering never stops it from answering.
+// - Who orders: the duplicate list, by name and, within a name, by the order its lines were
+//   made. A file's place in the walk is the moment the window's thread follows it; the lines of
+//   a repeated name are made then (the first-found one just before the second), so the order of
+//   making is the walk's order whatever the threads read ahead, and reading the list during the
+//   search changes nothing.
+// - What a cancel keeps: the lines of exactly the part of the walk that was followed, each with
+//   its details; nothing read ahead shows, and no name stands on a single line.
 
 #include "DirectoryChain.h"
 
@@ -16,9 +28,11 @@
 #include <thread>
 #include <vector>
 
+struct CPlannedDirectory;
+
 class CDirectoryReader {
 public:
-    struct CItem;
+    using CItem = CPlannedDirectory;
     struct CShared;
 
     CDirectoryReader();
@@ -39,18 +53,6 @@ public:
     // identity of the directory read.
     CNext Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out, std::string& outNames,
                CFileIdentity& directory, const std::function<bool()>& keepWaiting);
-
-    // Asks for the details of files, a directory each, read by the threads when there is nothing
-    // to read for the walk.
-    void AskDetails(std::vector<CDetailsAsked> asked);
-    // Details asked for and not yet taken.
-    std::size_t DetailsInFlight() const;
-    // The answers there are, appended to out, once no more than nInFlight directories are left
-    // to answer: it waits for that, asking keepWaiting about every 10 ms, and gives false when
-    // that gave up. bNoneLeft: every answer is taken. Running out of memory
-    // while reading them throws std::bad_alloc here.
-    bool TakeDetails(std::vector<CFileDetails>& out, std::size_t nInFlight, bool& bNoneLeft,
-                     const std::function<bool()>& keepWaiting);
 
 private:
     void AddThread();

@@ -174,8 +174,6 @@ int CMemoryFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecor
     if (!dir || !(dir->attrib & _A_SUBDIR) || dir->bUnreadable)
         return -1;
     record.directory = CFileIdentity{0, dir->ino};
-    record.nPlace = static_cast<std::uint32_t>(m_places.size());
-    m_places.push_back(pattern.Left(pattern.GetLength() - 3)); // less its *.*
     for (int i = 0; i < dir->nWaits; ++i)
         if (!KeepWaiting())
             return FIND_INTERRUPTED;
@@ -219,51 +217,7 @@ int CMemoryFileSystem::FindNext(CFindRecord& record)
     record.wr_time = e.wTime;
     record.wr_date = e.wDate;
     record.id = CFileIdentity{0, e.ino, 0};
-    record.bDetails = true;
-    if (bWithholdDetails && !(e.attrib & _A_SUBDIR) && m_namesMet.insert(std::string(e.name.View())).second) {
-        record.attrib = _A_ARCH;
-        record.size = 0;
-        record.wr_time = record.wr_date = 0;
-        record.id = {};
-        record.bDetails = false;
-    }
     return 0;
-}
-
-void CMemoryFileSystem::AskDetails(std::uint32_t nPlace, const CString& name, std::uint64_t nCookie)
-{
-    m_asks.push_back(CAsk{nPlace, name, nCookie});
-}
-
-CDetailsTaken CMemoryFileSystem::TakeDetails(std::vector<CFileDetails>& out)
-{
-    if (!KeepWaiting()) {
-        m_asks.clear();
-        return CDetailsTaken::GivenUp;
-    }
-    for (const CAsk& ask : m_asks) {
-        CFileDetails& d = out.emplace_back();
-        d.nCookie = ask.nCookie;
-        const auto p = ask.nPlace < m_places.size() ? ParseDrivePath(m_places[ask.nPlace] + ask.name) : std::nullopt;
-        const Node* node = p ? Lookup(p->components, p->chLetter, false) : nullptr;
-        if (!node || (node->attrib & _A_SUBDIR))
-            continue;
-        d.bFound = true;
-        d.attrib = node->attrib;
-        d.size = node->size;
-        d.wr_time = node->wTime;
-        d.wr_date = node->wDate;
-        d.id = CFileIdentity{0, node->ino, 0};
-    }
-    m_asks.clear();
-    return CDetailsTaken::AllTaken;
-}
-
-void CMemoryFileSystem::ReleaseDirectories()
-{
-    m_namesMet.clear();
-    m_places.clear();
-    m_asks.clear();
 }
 
 CDeleteOutcome CMemoryFileSystem::Delete(const CString& path, const CFileExpectation* pExpected)

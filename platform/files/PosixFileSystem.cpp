@@ -28,16 +28,11 @@ public:
     std::string names; // the batch's names
     std::size_t nNext = 0; // the next entry of the batch
     std::size_t nHanded = 0; // entries handed out since the wait hook last ran
-    std::uint32_t nPlace = 0; // the directory's, for details asked later
 };
 
 // Inside a large directory the wait hook runs after this many entries even when none had to be
 // waited for, so the caller keeps answering.
 constexpr std::size_t kEntriesPerBatch = 1024;
-// The readers hold this many directories' details asked for at a time, and are given more once
-// they have answered half: their queue stays bounded, each directory opens from those before
-// it, which their chains still hold, and the caller wakes a few times per thousand directories.
-constexpr std::size_t kDirectoriesAhead = 256;
 
 } // namespace
 
@@ -60,37 +55,9 @@ int CPosixFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecord
         }
     }
     auto state = std::make_unique<CPosixFindState>();
-    CDirectory dir{std::string(root->View()), std::move(parsed->components)};
-    state->nPlace = PlaceOf(dir.root, dir.components);
-    state->pItem = m_pReader->Begin(dir, attrib);
-    const std::uint32_t nPlace = state->nPlace;
+    state->pItem = m_pReader->Begin(CDirectory{std::string(root->View()), std::move(parsed->components)}, attrib);
     record.state = std::move(state);
-    const int nResult = FindNext(record);
-    m_places[nPlace].directory = record.directory;
-    return nResult;
-}
-
-std::uint32_t CPosixFileSystem::PlaceOf(const std::string& root, const std::vector<std::string>& components)
-{
-    std::size_t nKept = 0;
-    if (!m_placePath.empty() && m_places[m_placePath.front()].name == root) {
-        nKept = 1;
-        while (nKept < m_placePath.size() && nKept - 1 < components.size() &&
-               m_places[m_placePath[nKept]].name == components[nKept - 1])
-            ++nKept;
-    }
-    m_placePath.resize(nKept);
-    const auto add = [&](std::uint32_t nParent, const std::string& name) {
-        m_places.push_back(CPlace{nParent, name, {}});
-        m_placePath.push_back(static_cast<std::uint32_t>(m_places.size() - 1));
-    };
-    if (nKept == 0) {
-        add(kNoPlace, root);
-        nKept = 1;
-    }
-    for (std::size_t i = nKept - 1; i < components.size(); ++i)
-        add(m_placePath.back(), components[i]);
-    return m_placePath.back();
+    return FindNext(record);
 }
 
 int CPosixFileSystem::FindNext(CFindRecord& record)
@@ -129,89 +96,12 @@ int CPosixFileSystem::FindNext(CFindRecord& record)
     record.wr_date = e.wDate;
     record.size = e.size;
     record.id = e.id;
-    record.bDetails = e.bDetails;
-    record.nPlace = state->nPlace;
     return 0;
-}
-
-void CPosixFileSystem::AskDetails(std::uint32_t nPlace, const CString& name, std::uint64_t nCookie)
-{
-    if (nPlace >= m_places.size())
-        return; // no directory of this search: never answered found
-    // With the asks of its neighbours in the walk's order, appended: the first file of a name
-    // lies in any directory before, and a place of its own for each would be a cache miss.
-    const std::size_t nBucket = nPlace >> kPlacesPerBucketShift;
-    if (nBucket >= m_buckets.size())
-        m_buckets.resize(nBucket + 1);
-    CBucket& bucket = m_buckets[nBucket];
-    bucket.asks.push_back(CAsk{nPlace, name, nCookie});
-    bucket.bSorted = false;
-    m_nBucketToSend = std::min(m_nBucketToSend, nBucket);
-    ++m_nAsksToSend;
-}
-
-void CPosixFileSystem::SendAsked()
-{
-    std::vector<CDetailsAsked> batches;
-    const std::size_t nInFlight = m_pReader->DetailsInFlight();
-    while (m_nAsksToSend > 0 && nInFlight + batches.size() < kDirectoriesAhead) {
-        CBucket& bucket = m_buckets[m_nBucketToSend];
-        if (bucket.nSent == bucket.asks.size()) {
-            std::vector<CAsk>().swap(bucket.asks); // all sent: its memory goes now
-            bucket.nSent = 0;
-            ++m_nBucketToSend;
-            continue;
-        }
-        if (!bucket.bSorted) {
-            std::sort(bucket.asks.begin() + static_cast<std::ptrdiff_t>(bucket.nSent), bucket.asks.end(),
-                      [](const CAsk& a, const CAsk& b) { return a.nPlace < b.nPlace; });
-            bucket.bSorted = true;
-        }
-        const std::uint32_t nPlace = bucket.asks[bucket.nSent].nPlace;
-        CDetailsAsked& asked = batches.emplace_back();
-        asked.directory = m_places[nPlace].directory;
-        std::uint32_t n = nPlace;
-        for (; m_places[n].nParent != kNoPlace; n = m_places[n].nParent)
-            asked.dir.components.push_back(m_places[n].name);
-        asked.dir.root = m_places[n].name;
-        std::reverse(asked.dir.components.begin(), asked.dir.components.end());
-        for (; bucket.nSent < bucket.asks.size() && bucket.asks[bucket.nSent].nPlace == nPlace; ++bucket.nSent) {
-            CAsk& ask = bucket.asks[bucket.nSent];
-            // A name that cannot be one (no host name holds a zero) is not found.
-            if (const std::optional<std::string> host = HostName(ask.name.View()))
-                asked.names += *host;
-            asked.names += '\0';
-            asked.cookies.push_back(ask.nCookie);
-            ask.name.Empty();
-            --m_nAsksToSend;
-        }
-    }
-    m_pReader->AskDetails(std::move(batches));
-}
-
-CDetailsTaken CPosixFileSystem::TakeDetails(std::vector<CFileDetails>& out)
-{
-    if (!m_pReader)
-        return CDetailsTaken::AllTaken; // nothing asked in this search
-    if (!KeepWaiting())
-        return CDetailsTaken::GivenUp;
-    SendAsked();
-    // Half the readers' queue answered, or the last of it.
-    const std::size_t nInFlight = m_nAsksToSend > 0 ? kDirectoriesAhead / 2 : 0;
-    bool bNoneLeft = false;
-    if (!m_pReader->TakeDetails(out, nInFlight, bNoneLeft, [this] { return KeepWaiting(); }))
-        return CDetailsTaken::GivenUp;
-    return bNoneLeft && m_nAsksToSend == 0 ? CDetailsTaken::AllTaken : CDetailsTaken::Coming;
 }
 
 void CPosixFileSystem::ReleaseDirectories()
 {
     m_pReader.reset();
-    m_places.clear();
-    m_placePath.clear();
-    std::vector<CBucket>().swap(m_buckets);
-    m_nAsksToSend = 0;
-    m_nBucketToSend = 0;
 }
 
 std::vector<char> CPosixFileSystem::GetDrives()

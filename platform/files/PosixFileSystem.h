@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -57,8 +56,6 @@ public:
 
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override;
     int FindNext(CFindRecord& record) override;
-    void AskDetails(std::uint32_t nPlace, const CString& name, std::uint64_t nCookie) override;
-    CDetailsTaken TakeDetails(std::vector<CFileDetails>& out) override;
     void ReleaseDirectories() override;
     CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected = nullptr) override;
     CRestoreReport RestoreInterruptedDeletions() override;
@@ -76,39 +73,6 @@ private:
     const CDriveMap& DriveMap() const { return m_pDriveMap ? *m_pDriveMap : AfxGetDriveMap(); }
     // Starts reading the labels of letters, each on a thread of its own.
     void AskLabels(const std::vector<char>& letters);
-    // The place of a directory enumerated now: below one on the path enumerated last, as a
-    // walk goes depth first.
-    std::uint32_t PlaceOf(const std::string& root, const std::vector<std::string>& components);
-    // Hands the details asked for, a directory at a time in the order the walk met them, to the
-    // reading threads, a few hundred directories ahead of their answers.
-    void SendAsked();
-
-    // A directory this search enumerated: its parent (none for a drive's root) and its name (a
-    // root's: its host directory), and what it was when read.
-    static constexpr std::uint32_t kNoPlace = ~std::uint32_t{0};
-    struct CPlace {
-        std::uint32_t nParent;
-        std::string name;
-        CFileIdentity directory;
-    };
-    std::deque<CPlace> m_places; // in blocks: no growth copies them all at once
-    std::vector<std::uint32_t> m_placePath; // the places from the last one enumerated up to its root
-    // The details asked for, by the places of 256 neighbouring directories; a bucket is sorted
-    // by place when its turn comes, and let go once sent.
-    static constexpr unsigned kPlacesPerBucketShift = 8;
-    struct CAsk {
-        std::uint32_t nPlace;
-        CString name;
-        std::uint64_t nCookie;
-    };
-    struct CBucket {
-        std::vector<CAsk> asks;
-        std::size_t nSent = 0; // asks before it are sent
-        bool bSorted = true;   // from nSent on
-    };
-    std::vector<CBucket> m_buckets;
-    std::size_t m_nAsksToSend = 0;
-    std::size_t m_nBucketToSend = 0; // no bucket before it holds an ask not sent
 
     // One drive's label, read on a thread of its own, which a drive that stopped answering may
     // keep past the caller's wait.

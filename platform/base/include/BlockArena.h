@@ -1,7 +1,7 @@
 #pragma once
 // Many small blocks that all go at once: given out one after another from chunks, and all taken
 // back together by Reset, which keeps the chunks for the next use. A chunk is under the size the
-// heap would map on its own, so chunks come from the heap, which is in huge pages. Under
+// heap would map on its own, so chunks come from the heap, which a search reuses. Under
 // AddressSanitizer each block is an allocation of its own, freed by Reset, so that a block used
 // after it keeps being caught.
 

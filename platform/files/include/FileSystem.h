@@ -87,25 +87,6 @@ struct CRestoreReport {
     CString unusedJournal;
 };
 
-// The details of a file found without them, as a record has them; bFound is false where the file
-// is no longer a regular file of the drive in the directory it was found in.
-struct CFileDetails {
-    std::uint64_t nCookie = 0; // the caller's number, as asked
-    bool bFound = false;
-    BYTE attrib = 0;
-    WORD wr_time = 0;
-    WORD wr_date = 0;
-    std::uint64_t size = 0;
-    CFileIdentity id;
-};
-
-// How far the answers to the details asked for have come.
-enum class CDetailsTaken {
-    Coming,  // more are to come
-    AllTaken, // every answer asked for has been taken
-    GivenUp, // the wait hook gave up: the answers not taken are forgotten
-};
-
 // Continuation state of one enumeration; each file system keeps its own kind inside the record.
 class CFindState {
 public:
@@ -119,12 +100,7 @@ struct CFindRecord {
     WORD wr_date = 0;
     std::uint64_t size = 0;
     CString name;
-    CFileIdentity id;
-    // Whether the last write, the size, the identity and the read-only bit are there. A file
-    // may come without them (only its name shows nothing): they are asked for with AskDetails,
-    // by nPlace, the directory it was found in, and the name.
-    bool bDetails = true;
-    std::uint32_t nPlace = 0;
+    CFileIdentity id; // with the last write, the size and the read-only bit: read while the directory was open
     // The directory being listed, as FindFirst found it: a walk that meets it again by another
     // road (a bind mount, a directory moved meanwhile) can tell.
     CFileIdentity directory;
@@ -141,16 +117,8 @@ public:
     // The next entry: 0, or non-zero at the end or on error (the state is then released), or
     // FIND_INTERRUPTED when onWait gave up.
     virtual int FindNext(CFindRecord& record) = 0;
-    // Asks for the details of a file that an enumeration of this search returned without them:
-    // the record's nPlace and name. The answer comes with nCookie.
-    virtual void AskDetails(std::uint32_t nPlace, const CString& name, std::uint64_t nCookie) = 0;
-    // Answers to the details asked for, appended to out: it waits for some, calling onWait about
-    // every 10 ms and at least once. Called until it says AllTaken or GivenUp, it hands them all
-    // over, a part at a time.
-    virtual CDetailsTaken TakeDetails(std::vector<CFileDetails>& out) = 0;
     // The search is over: every descriptor held for enumerations and reading ahead is given
-    // back (a searched drive can be unmounted), and details not taken are forgotten. A read
-    // stuck in the file system is left behind.
+    // back (a searched drive can be unmounted). A read stuck in the file system is left behind.
     virtual void ReleaseDirectories() {}
     // Deletes the file at path (X:\dir\name), and says why not where it did not: not a regular
     // file, read-only (also for root), missing, a link or another mount on the way, or, with

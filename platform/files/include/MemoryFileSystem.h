@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -31,10 +30,6 @@ public:
     // Moves a file or a whole directory to another name (its inode stays); false when there is
     // none or the new name is taken.
     bool Move(const CString& from, const CString& to);
-    // A file whose name no enumeration returned before comes without its details, as the host's
-    // reading threads give it; asked for, they are read from the tree as it is when taken. Names
-    // are forgotten when the search releases its directories.
-    bool bWithholdDetails = false;
     // Called with each pattern that FindFirst is given, before it is read.
     std::function<void(const CString& pattern)> onFindFirst;
     // The patterns FindFirst was given, in order.
@@ -42,9 +37,6 @@ public:
 
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override;
     int FindNext(CFindRecord& record) override;
-    void AskDetails(std::uint32_t nPlace, const CString& name, std::uint64_t nCookie) override;
-    CDetailsTaken TakeDetails(std::vector<CFileDetails>& out) override;
-    void ReleaseDirectories() override;
     CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected = nullptr) override;
     std::vector<char> GetDrives() override;
     CString GetVolumeLabel(char chLetter) override;
@@ -58,12 +50,4 @@ private:
     std::unique_ptr<Node> m_drives[26];
     std::uint64_t m_nLastIno = 0;
     CString m_labels[26];
-    std::set<std::string> m_namesMet;
-    std::vector<CString> m_places; // each directory enumerated, x:\dir\ (details asked by its index)
-    struct CAsk {
-        std::uint32_t nPlace;
-        CString name;
-        std::uint64_t nCookie;
-    };
-    std::vector<CAsk> m_asks;
 };

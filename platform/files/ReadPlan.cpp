@@ -1,0 +1,122 @@
+#include "ReadPlan.h"
+
+namespace {
+
+// Entries read ahead of the walk within the directory it enumerates, and across the directories
+// it will ask for next.
+constexpr std::size_t kAheadInDirectory = 4096;
+constexpr std::size_t kAheadInPlan = 1 << 16;
+
+} // namespace
+
+std::vector<CReadPlan::CChild> CReadPlan::Children(const CPlannedDirectory& directory, const CListing& batch)
+{
+    std::vector<CChild> children;
+    std::uint32_t nChild = directory.nChildren;
+    for (const CEntry& e : batch.entries) {
+        if (e.attrib & _A_SUBDIR) {
+            auto pChild = std::make_shared<CPlannedDirectory>();
+            pChild->dir = directory.dir;
+            pChild->dir.components.emplace_back(batch.names, e.nName, e.nNameLength);
+            pChild->order = directory.order;
+            pChild->order.push_back(nChild++);
+            std::string key = pChild->dir.Key();
+            children.push_back(CChild{std::move(key), std::move(pChild)});
+        }
+    }
+    return children;
+}
+
+std::shared_ptr<CPlannedDirectory> CReadPlan::Begin(const CDirectory& dir, UINT attribMask)
+{
+    if (dir.components.empty() || attribMask != m_nMask) {
+        ++m_nGeneration;
+        m_planned.clear();
+        m_unread.clear();
+        m_wanted.reset();
+        m_nReadAhead = 0;
+        m_nMask = attribMask;
+    }
+    std::shared_ptr<CPlannedDirectory> pDirectory;
+    if (const auto found = m_planned.find(dir.Key()); found != m_planned.end()) {
+        pDirectory = std::move(found->second);
+        m_planned.erase(found);
+        m_unread.erase(pDirectory);
+        m_nReadAhead -= pDirectory->listing.entries.size();
+    } else {
+        pDirectory = std::make_shared<CPlannedDirectory>();
+        pDirectory->dir = dir;
+        pDirectory->nGeneration = m_nGeneration;
+    }
+    pDirectory->bTaken = true;
+    m_wanted = pDirectory;
+    return pDirectory;
+}
+
+bool CReadPlan::Want(const std::shared_ptr<CPlannedDirectory>& pDirectory)
+{
+    if (m_wanted == pDirectory)
+        return false;
+    m_wanted = pDirectory;
+    return true;
+}
+
+std::shared_ptr<CPlannedDirectory> CReadPlan::NextWork() const
+{
+    if (m_wanted && !m_wanted->bReading && !m_wanted->listing.bEnd &&
+        m_wanted->listing.entries.size() < kAheadInDirectory)
+        return m_wanted;
+    if (m_nReadAhead >= kAheadInPlan)
+        return nullptr;
+    for (const auto& pDirectory : m_unread) // past those the other threads read now
+        if (!pDirectory->bReading)
+            return pDirectory;
+    return nullptr;
+}
+
+bool CReadPlan::WorthWaking() const
+{
+    const bool bWanted = m_wanted && !m_wanted->bReading && !m_wanted->listing.bEnd;
+    return bWanted || (m_nReadAhead < kAheadInPlan / 2 && NextWork());
+}
+
+void CReadPlan::Merge(const std::shared_ptr<CPlannedDirectory>& pDirectory, CListing& batch,
+                      std::vector<CChild>& children)
+{
+    CPlannedDirectory& directory = *pDirectory;
+    CListing& listing = directory.listing;
+    if (!listing.bOpened)
+        listing.directory = batch.directory;
+    listing.bOpened = batch.bOpened;
+    listing.offset = batch.offset;
+    listing.nRead = batch.nRead;
+    listing.held = std::move(batch.held);
+    listing.bEnd = batch.bEnd;
+    const std::size_t nNew = batch.entries.size();
+    for (CChild& child : children) {
+        child.pDirectory->nGeneration = m_nGeneration;
+        ++directory.nChildren;
+        m_unread.insert(child.pDirectory);
+        m_planned.insert_or_assign(std::move(child.key), std::move(child.pDirectory));
+    }
+    if (listing.entries.empty()) {
+        listing.entries.swap(batch.entries);
+        listing.names.swap(batch.names);
+    } else {
+        const auto nShift = static_cast<std::uint32_t>(listing.names.size());
+        listing.names += batch.names;
+        for (CEntry& e : batch.entries)
+            e.nName += nShift;
+        listing.entries.insert(listing.entries.end(), batch.entries.begin(), batch.entries.end());
+    }
+    if (!directory.bTaken)
+        m_nReadAhead += nNew;
+    if (listing.bEnd) {
+        if (!directory.bTaken)
+            m_unread.erase(pDirectory);
+        // Read whole: where it is is no longer needed. An enumeration that goes on below it (a
+        // deep tree) must not hold a path per level.
+        directory.dir = CDirectory();
+        directory.order = std::vector<std::uint32_t>();
+    }
+}

@@ -220,8 +220,12 @@ bool IsPrivateName(std::string_view name)
 
 CDeletionJournal& CDeletionJournal::Instance()
 {
-    const std::string state = StateDirectory();
-    static CDeletionJournal journal(state.empty() ? state : state + "/twinlist");
+    // The directory is found once, as the journal is made: reading threads reach it too, and
+    // finding it may read the password database, which is not safe on several threads at once.
+    static CDeletionJournal journal([] {
+        const std::string state = StateDirectory();
+        return state.empty() ? state : state + "/twinlist";
+    }());
     return journal;
 }
 

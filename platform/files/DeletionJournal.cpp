@@ -4,6 +4,7 @@
 #include "NoReplace.h"
 #include "UserDirectories.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

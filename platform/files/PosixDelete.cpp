@@ -11,6 +11,7 @@
 #include "NoReplace.h"
 #include "PosixFileSystem.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>

@@ -230,4 +230,19 @@ TEST(Ansi, EscapesAsShown)
     };
     for (const auto& [name, shown] : cases)
         EXPECT_EQ(Shown(name), shown) << name;
+
+    // Host paths and labels: '/' separates, nothing is decoded, a backslash is a character.
+    const std::pair<std::string, std::string> hostCases[] = {
+        {"/home/me/adv5/d/f142.txt", "/home/me/adv5/d/f142.txt"}, // not "‹AD›v5", "‹F1›42"
+        {"/back\\slash", "/back‹5C›slash"},
+        {"/my dir /a  b", "/my dir‹20›/a‹20›‹20›b"},
+        {"/bad\nname", "/bad‹0A›name"},
+        {"/\xd7\xa9/x", "/\u2068\xd7\xa9\u2069/\u2068x\u2069"},
+        {"OLD LABEL", "OLD LABEL"},
+    };
+    for (const auto& [path, shown] : hostCases) {
+        CString s(path);
+        AnsiEscapeHostPath(s);
+        EXPECT_EQ(s.View(), shown) << path;
+    }
 }

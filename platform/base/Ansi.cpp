@@ -164,11 +164,12 @@ int HexDigit(unsigned char c)
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-// Whether the blank at i would not show: at the start or end of a name (a path's component), or
-// beside another blank (two read as one).
-bool HiddenBlank(const unsigned char* p, std::size_t n, std::size_t i)
+// Whether the blank at i would not show: at the start or end of a name (a path's component, up to
+// the separator chSep), or beside another blank (two read as one).
+bool HiddenBlank(const unsigned char* p, std::size_t n, std::size_t i, char chSep)
 {
-    return p[i] == ' ' && (i == 0 || p[i - 1] == '\\' || p[i - 1] == ' ' || i + 1 == n || p[i + 1] == '\\' || p[i + 1] == ' ');
+    const auto sep = static_cast<unsigned char>(chSep);
+    return p[i] == ' ' && (i == 0 || p[i - 1] == sep || p[i - 1] == ' ' || i + 1 == n || p[i + 1] == sep || p[i + 1] == ' ');
 }
 
 // Whether a character is a look-alike of a separator, '\\' or '/', by Unicode's confusable data
@@ -247,32 +248,34 @@ bool HasRightToLeft(const std::string& text)
 // Each component of a path between first-strong isolate and pop directional isolate, so that a
 // right-to-left name reorders only inside itself and the path reads left to right, component
 // after component ("c:\ש\שששש.txt" must not be drawn as "c:\שששש\ש.txt").
-std::string IsolateComponents(const std::string& text)
+std::string IsolateComponents(const std::string& text, char chSep)
 {
     static const std::string kFirstStrongIsolate = "\xE2\x81\xA8"; // U+2068
     static const std::string kPopIsolate = "\xE2\x81\xA9";         // U+2069
     std::string out;
     std::size_t nStart = 0;
     for (;;) {
-        const std::size_t nEnd = text.find('\\', nStart);
+        const std::size_t nEnd = text.find(chSep, nStart);
         const std::string_view part = std::string_view(text).substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart);
         if (!part.empty())
             out += kFirstStrongIsolate + std::string(part) + kPopIsolate;
         if (nEnd == std::string::npos)
             return out;
-        out += '\\';
+        out += chSep;
         nStart = nEnd + 1;
     }
 }
 
-} // namespace
-
-void AnsiEscapeControls(CString& s)
+// Escapes s in place. A drive path (bDrivePath) has '\\' as its separator and "/XX" for a byte of
+// the host name; a host path has '/' as its separator, and a '\\' in it is an escape.
+void EscapeShown(CString& s, bool bDrivePath)
 {
+    const char chSep = bDrivePath ? '\\' : '/';
+    const char chOther = bDrivePath ? '/' : '\\';
     const auto* p = reinterpret_cast<const unsigned char*>(s.GetString());
     const auto n = static_cast<std::size_t>(s.GetLength());
     std::size_t i = 0;
-    while (i < n && p[i] >= 0x20 && p[i] < 0x7F && p[i] != '/' && !HiddenBlank(p, n, i))
+    while (i < n && p[i] >= 0x20 && p[i] < 0x7F && p[i] != chOther && !HiddenBlank(p, n, i, chSep))
         ++i;
     if (i == n)
         return; // the common case: plain ASCII, nothing copied
@@ -282,13 +285,13 @@ void AnsiEscapeControls(CString& s)
     bool bNotComposed = false;      // the component being escaped is not in composed form
     while (i < n) {
         if (i >= nNextComponent) {
-            const std::size_t nStart = i == 0 ? 0 : text.rfind('\\', i - 1) + 1; // npos + 1 is 0
-            const std::size_t nEnd = std::min(text.find('\\', i), n);
+            const std::size_t nStart = i == 0 ? 0 : text.rfind(chSep, i - 1) + 1; // npos + 1 is 0
+            const std::size_t nEnd = std::min(text.find(chSep, i), n);
             bNotComposed = NotComposed(text.substr(nStart, nEnd - nStart));
             nNextComponent = nEnd + 1;
         }
         // A drive path's "/XX" is a byte of the host name that drive paths use themselves.
-        if (p[i] == '/' && i + 2 < n && HexDigit(p[i + 1]) >= 0 && HexDigit(p[i + 2]) >= 0) {
+        if (bDrivePath && p[i] == '/' && i + 2 < n && HexDigit(p[i + 1]) >= 0 && HexDigit(p[i + 2]) >= 0) {
             const auto byte = static_cast<unsigned char>(HexDigit(p[i + 1]) * 16 + HexDigit(p[i + 2]));
             if (byte == '*' || byte == '?')
                 out += static_cast<char>(byte);
@@ -302,8 +305,8 @@ void AnsiEscapeControls(CString& s)
         if (len == 0) {
             AppendEscape(out, "x%02X", p[i]);
             ++i;
-        } else if (IsEscaped(cp) || HiddenBlank(p, n, i) || (bNotComposed && IsMark(cp)) || LooksLikeSeparator(cp) ||
-                   WithoutGlyph(cp)) {
+        } else if (IsEscaped(cp) || HiddenBlank(p, n, i, chSep) || (bNotComposed && IsMark(cp)) || LooksLikeSeparator(cp) ||
+                   WithoutGlyph(cp) || (!bDrivePath && cp == '\\')) {
             AppendEscape(out, "%02X", static_cast<unsigned>(cp));
             i += static_cast<std::size_t>(len);
         } else {
@@ -312,8 +315,14 @@ void AnsiEscapeControls(CString& s)
         }
     }
     if (HasRightToLeft(out))
-        out = IsolateComponents(out);
+        out = IsolateComponents(out, chSep);
     s = CString(std::string_view(out));
 }
+
+} // namespace
+
+void AnsiEscapeControls(CString& s) { EscapeShown(s, true); }
+
+void AnsiEscapeHostPath(CString& s) { EscapeShown(s, false); }
 
 void AfxSetGlyphTest(CGlyphTest test) { s_glyphTest.store(test, std::memory_order_relaxed); }

@@ -49,7 +49,8 @@ root_suites=$(echo "$root_sources" | awk '{ print $2 }' | awk '!seen[$0]++' | tr
 make_root() {
     for p in debootstrap; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
-            quietly "apt-get install $p" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$p"
+            quietly "apt-get install $p" env DEBIAN_FRONTEND=noninteractive \
+                apt-get install -y -q --no-install-recommends "$p"
     done
     echo "$(basename "$0"): debootstrap --variant=minbase $root_suite from $root_mirror; apt suites: $root_suites"
     quietly debootstrap debootstrap --variant=minbase "$root_suite" "$1" "$root_mirror"

@@ -169,7 +169,8 @@ int HexDigit(unsigned char c)
 bool HiddenBlank(const unsigned char* p, std::size_t n, std::size_t i, char chSep)
 {
     const auto sep = static_cast<unsigned char>(chSep);
-    return p[i] == ' ' && (i == 0 || p[i - 1] == sep || p[i - 1] == ' ' || i + 1 == n || p[i + 1] == sep || p[i + 1] == ' ');
+    return p[i] == ' ' &&
+           (i == 0 || p[i - 1] == sep || p[i - 1] == ' ' || i + 1 == n || p[i + 1] == sep || p[i + 1] == ' ');
 }
 
 // Whether a character is a look-alike of a separator, '\\' or '/', by Unicode's confusable data
@@ -305,8 +306,8 @@ void EscapeShown(CString& s, bool bDrivePath)
         if (len == 0) {
             AppendEscape(out, "x%02X", p[i]);
             ++i;
-        } else if (IsEscaped(cp) || HiddenBlank(p, n, i, chSep) || (bNotComposed && IsMark(cp)) || LooksLikeSeparator(cp) ||
-                   WithoutGlyph(cp) || (!bDrivePath && cp == '\\')) {
+        } else if (IsEscaped(cp) || HiddenBlank(p, n, i, chSep) || (bNotComposed && IsMark(cp)) ||
+                   LooksLikeSeparator(cp) || WithoutGlyph(cp) || (!bDrivePath && cp == '\\')) {
             AppendEscape(out, "%02X", static_cast<unsigned>(cp));
             i += static_cast<std::size_t>(len);
         } else {

@@ -12,8 +12,9 @@ class QString;
 class QWidget;
 
 // The most of a help file that is shown: it is read and laid out on the window's thread, which a
-// larger one would hold for seconds (the program's own is some kilobytes).
-constexpr long long kMaxHelpBytes = 256 * 1024;
+// larger one would hold (256 KiB of one word took 1.9 s, 64 KiB 0.19 s; the program's own file,
+// 7 KB, 6 ms).
+constexpr long long kMaxHelpBytes = 64 * 1024;
 
 enum class CHelpShown { Shown, Missing, TooLarge };
 

@@ -74,12 +74,8 @@ protected:
 class DrivesDialogOnDisk : public DrivesDialogBase {
 protected:
     DrivesDialogOnDisk() { setenv("TWINLIST_DRIVES", "given", 1); }
-    ~DrivesDialogOnDisk() override
-    {
-        unsetenv("TWINLIST_DRIVES");
-        AfxSetDriveMap(CDriveMap());
-    }
-    // The label udev lists for the file system holding path, if any.
+    ~DrivesDialogOnDisk() override { unsetenv("TWINLIST_DRIVES"); }
+    // Whether udev lists a label for the file system that holds path.
     static bool HasLabel(const std::filesystem::path& path)
     {
         struct stat st;

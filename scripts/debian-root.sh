@@ -53,6 +53,9 @@ make_root() {
                 apt-get install -y -q --no-install-recommends "$p"
     done
     echo "$(basename "$0"): debootstrap --variant=minbase $root_suite from $root_mirror; apt suites: $root_suites"
+    # The root's own / is the directory given: a mktemp -d one is 0700, which no user but root
+    # could enter.
+    chmod 0755 "$1"
     quietly debootstrap debootstrap --variant=minbase "$root_suite" "$1" "$root_mirror"
     echo "$root_sources" | sed 's/^/deb /' > "$1/etc/apt/sources.list"
     mount -t proc proc "$1/proc"

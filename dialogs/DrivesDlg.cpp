@@ -29,7 +29,7 @@ BOOL CDrivesDlg::OnInitDialog()
             m_listDrives.GetText(r, strLabel);
             if (strLabel.GetLength() > 8)
                 strLabel = strLabel.SpanExcluding(".") + strLabel.Right(strLabel.GetLength() - 9);
-            AnsiEscapeControls(strLabel); // a label is a name too: one line, read as it is
+            AnsiEscapeHostPath(strLabel); // the host's own text, a label or a directory: read as it is
             m_listDrives.DeleteString(r);
             m_listDrives.DeleteString(i);
             m_listDrives.InsertString(i, strEntry + "  " + strLabel);

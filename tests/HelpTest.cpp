@@ -11,6 +11,7 @@
 #include "PlatformAccess.h"
 #include "Resource.h"
 #include "Resources.h"
+#include "TempTree.h"
 #include "TwinlistApp.h"
 #include "TwinlistView.h"
 
@@ -28,6 +29,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -191,19 +194,36 @@ TEST(Help, EachWayOfAskingShowsItsTopic)
     }
 }
 
-TEST(Help, AMissingHelpFileIsReported)
+// A help file that is missing, no regular file (a FIFO would hold the window in its open), or
+// too large to lay out without holding the window for seconds is reported, and nothing shown.
+TEST(Help, AHelpFileThatCannotBeShownIsReported)
 {
-    CAppFixture app;
-    AfxGetApp()->m_pszHelpFilePath = "/nonexistent/twinlist.html";
-    std::string message;
-    CMessageBoxResponderScope responder([&](const CString& text, UINT) {
-        message = text.GetString();
-        return IDOK;
-    });
-    app.PostCommand(ID_HELP);
-    app.Pump();
-    EXPECT_EQ(message, "Cannot find the help file /nonexistent/twinlist.html.");
-    EXPECT_EQ(ShownHelp().title, "");
+    CTempTree tree;
+    const std::string fifo = tree.Path("fifo.html").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = tree.Path("large.html").string();
+    std::ofstream(large) << "<html><body>" << std::string(kMaxHelpBytes, 'x') << "</body></html>";
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"/nonexistent/twinlist.html", "Cannot find the help file /nonexistent/twinlist.html."},
+        {fifo, "Cannot find the help file " + fifo + "."},
+        {large, "The help file " + large + " is too large to show."},
+    };
+    for (const auto& c : cases) {
+        CAppFixture app;
+        AfxGetApp()->m_pszHelpFilePath = CString(c.file);
+        std::string message;
+        CMessageBoxResponderScope responder([&](const CString& text, UINT) {
+            message = text.GetString();
+            return IDOK;
+        });
+        app.PostCommand(ID_HELP);
+        app.Pump();
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(ShownHelp().title, "") << c.file;
+    }
 }
 
 // Every command of the menus and the toolbar, every dialog, the window and its bars have a

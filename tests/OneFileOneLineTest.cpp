@@ -209,7 +209,7 @@ TEST(OneFileOneLine, TheRestoreMessageShowsHostPathsAsTheyAre)
     const std::vector<CCase> cases = {
         {"/home/me/adv5/x/d/f142.txt", "/home/me/adv5/x/d/f142.txt"},
         {"/home/me/5C/2A/3F", "/home/me/5C/2A/3F"},
-        {"/home/me/a\\b.txt", "/home/me/a\\b.txt"},
+        {"/home/me/a\\b.txt", "/home/me/a\u20395C\u203Ab.txt"},
         {"/home/me/two\nlines.txt", "/home/me/two\u20390A\u203Alines.txt"},
         {"/home/me/end /x", "/home/me/end\u203920\u203A/x"},
     };

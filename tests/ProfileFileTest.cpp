@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,44 @@ TEST(ProfileFile, AReadOnlyDirectoryLosesNothing)
     if (result == CNamespaceResult::Unavailable)
         GTEST_SKIP() << "a read-only mount needs a mount namespace";
     EXPECT_EQ(result, CNamespaceResult::Passed);
+}
+
+TEST(ProfileFile, WhatIsNoProfileIsLeftAlone)
+{
+    // Read without waiting (a FIFO's open waits for a writer), never past a profile's size (a
+    // link to /dev/zero never ends), and never written over: the keys set are not saved.
+    const std::string line = "[Recent File List]\nFile1=old\n";
+    const std::string big = line + std::string(kMaxProfileBytes, ';');
+    const std::string full = line + std::string(kMaxProfileBytes - line.size(), ';');
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        bool bLeftAlone;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, true},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, true},
+        {"a directory", [](const fs::path& p) { fs::create_directory(p); }, true},
+        {"a file past 1 MiB", [&](const fs::path& p) { std::ofstream(p, std::ios::binary) << big; }, true},
+        {"a file of 1 MiB", [&](const fs::path& p) { std::ofstream(p, std::ios::binary) << full; }, false},
+    };
+    for (const auto& c : cases) {
+        CTempTree tree;
+        const fs::path p = tree.Path("TWINLIST.INI");
+        c.make(p);
+        const auto before = fs::symlink_status(p).type();
+        const std::string contents = fs::is_regular_file(p) ? Read(p) : "";
+        CProfileFile profile(p.string());
+        EXPECT_EQ(profile.LeftAlone().has_value(), c.bLeftAlone) << c.what;
+        const auto expected = c.bLeftAlone ? std::nullopt : std::optional<std::string>("old");
+        EXPECT_EQ(profile.Get("Recent File List", "File1"), expected) << c.what;
+        profile.Set("Recent File List", "File1", "new");
+        EXPECT_EQ(profile.Save(), !c.bLeftAlone) << c.what;
+        if (c.bLeftAlone) {
+            EXPECT_EQ(fs::symlink_status(p).type(), before) << c.what;
+            EXPECT_EQ(fs::is_regular_file(p) ? Read(p) : "", contents) << c.what;
+            EXPECT_EQ(std::distance(fs::directory_iterator(tree.Root()), fs::directory_iterator()), 1) << c.what;
+        }
+    }
 }
 
 TEST(ProfileFile, WithoutHomeThePasswordEntrysHomeAndNeverTheCurrentDirectory)

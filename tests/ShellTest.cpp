@@ -11,6 +11,7 @@
 #include "MemoryFileSystem.h"
 #include "MessageBox.h"
 #include "PlatformAccess.h"
+#include "ProfileFile.h"
 #include "ResourceTables.h"
 #include "Resources.h"
 #include "TwinlistApp.h"
@@ -336,6 +337,26 @@ TEST(Shell, ProfileFile)
         EXPECT_EQ(AfxGetApp()->GetRecentFiles().size(), 1u);
     }
     EXPECT_EQ(profile(), "[Recent File List]\nFile1=" + path + "\n");
+
+    // A profile that is no file of ours, here a FIFO (its open would wait for a writer): the
+    // program starts, says so in one line, and leaves it as it is.
+    const std::string ini = AfxProfilePath();
+    std::filesystem::remove(ini);
+    ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    {
+        CAppFixture app;
+        CFileDialogResponderScope open([&](CString& rPath) {
+            rPath = CString(path);
+            return TRUE;
+        });
+        app.PostCommand(ID_FILE_OPEN);
+        app.Pump();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("twinlist: the profile " + ini + " is not read and not written: it is not a regular file\n"),
+              std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::is_fifo(ini));
     unsetenv("XDG_CONFIG_HOME");
 }
 

@@ -159,29 +159,6 @@ bool Tame(const std::string& text)
 
 } // namespace
 
-TEST(Ansi, AHostPathShowsAsAHostPath)
-{
-    // Its separator is '/', and a "/XX" is a separator and a name, never a drive path's escape.
-    struct CCase {
-        std::string in;
-        std::string shown;
-    };
-    const std::vector<CCase> cases = {
-        {"/home/me/adv5/x/d/f142.txt", "/home/me/adv5/x/d/f142.txt"},
-        {"/5C/2A/3F/41", "/5C/2A/3F/41"},
-        {"/a\\b", "/a\\b"},
-        {"/new\nline", "/new\u20390A\u203Aline"},
-        {"/ lead/trail /x", "/\u203920\u203Alead/trail\u203920\u203A/x"},
-        {"/\xff", "/\u2039xFF\u203A"},
-        {"/\xd7\xa9/\xd7\xa9\xd7\xa9", "/\u2068\xd7\xa9\u2069/\u2068\xd7\xa9\xd7\xa9\u2069"},
-    };
-    for (const CCase& c : cases) {
-        CString s(c.in);
-        AnsiEscapeHostPath(s);
-        EXPECT_EQ(std::string(s.View()), c.shown) << c.in;
-    }
-}
-
 TEST(Ansi, EveryNameAndPathShowsAsATextOfItsOwn)
 {
     // Random names built from the pieces that have made names look alike: escapes' own letters,
@@ -253,4 +230,22 @@ TEST(Ansi, EscapesAsShown)
     };
     for (const auto& [name, shown] : cases)
         EXPECT_EQ(Shown(name), shown) << name;
+
+    // Host paths and labels: '/' separates, nothing is decoded, a backslash is a character.
+    const std::pair<std::string, std::string> hostCases[] = {
+        {"/home/me/adv5/d/f142.txt", "/home/me/adv5/d/f142.txt"}, // not "‹AD›v5", "‹F1›42"
+        {"/5C/2A/3F/41", "/5C/2A/3F/41"},
+        {"/ lead/trail /x", "/‹20›lead/trail‹20›/x"},
+        {"/\xff", "/‹xFF›"},
+        {"/back\\slash", "/back‹5C›slash"},
+        {"/my dir /a  b", "/my dir‹20›/a‹20›‹20›b"},
+        {"/bad\nname", "/bad‹0A›name"},
+        {"/\xd7\xa9/x", "/\u2068\xd7\xa9\u2069/\u2068x\u2069"},
+        {"OLD LABEL", "OLD LABEL"},
+    };
+    for (const auto& [path, shown] : hostCases) {
+        CString s(path);
+        AnsiEscapeHostPath(s);
+        EXPECT_EQ(s.View(), shown) << path;
+    }
 }

@@ -169,7 +169,8 @@ int HexDigit(unsigned char c)
 bool HiddenBlank(const unsigned char* p, std::size_t n, std::size_t i, char chSep)
 {
     const auto sep = static_cast<unsigned char>(chSep);
-    return p[i] == ' ' && (i == 0 || p[i - 1] == sep || p[i - 1] == ' ' || i + 1 == n || p[i + 1] == sep || p[i + 1] == ' ');
+    return p[i] == ' ' &&
+           (i == 0 || p[i - 1] == sep || p[i - 1] == ' ' || i + 1 == n || p[i + 1] == sep || p[i + 1] == ' ');
 }
 
 // Whether a character is a look-alike of a separator, '\\' or '/', by Unicode's confusable data
@@ -266,14 +267,16 @@ std::string IsolateComponents(const std::string& text, char chSep)
     }
 }
 
-// Escapes a path whose components chSep separates; bDrivePath: a drive path, whose "/XX" is a
-// byte of the host name.
-void Escape(CString& s, char chSep, bool bDrivePath)
+// Escapes s in place. A drive path (bDrivePath) has '\\' as its separator and "/XX" for a byte of
+// the host name; a host path has '/' as its separator, and a '\\' in it is an escape.
+void EscapeShown(CString& s, bool bDrivePath)
 {
+    const char chSep = bDrivePath ? '\\' : '/';
+    const char chOther = bDrivePath ? '/' : '\\';
     const auto* p = reinterpret_cast<const unsigned char*>(s.GetString());
     const auto n = static_cast<std::size_t>(s.GetLength());
     std::size_t i = 0;
-    while (i < n && p[i] >= 0x20 && p[i] < 0x7F && (p[i] != '/' || !bDrivePath) && !HiddenBlank(p, n, i, chSep))
+    while (i < n && p[i] >= 0x20 && p[i] < 0x7F && p[i] != chOther && !HiddenBlank(p, n, i, chSep))
         ++i;
     if (i == n)
         return; // the common case: plain ASCII, nothing copied
@@ -303,8 +306,8 @@ void Escape(CString& s, char chSep, bool bDrivePath)
         if (len == 0) {
             AppendEscape(out, "x%02X", p[i]);
             ++i;
-        } else if (IsEscaped(cp) || HiddenBlank(p, n, i, chSep) || (bNotComposed && IsMark(cp)) || LooksLikeSeparator(cp) ||
-                   WithoutGlyph(cp)) {
+        } else if (IsEscaped(cp) || HiddenBlank(p, n, i, chSep) || (bNotComposed && IsMark(cp)) ||
+                   LooksLikeSeparator(cp) || WithoutGlyph(cp) || (!bDrivePath && cp == '\\')) {
             AppendEscape(out, "%02X", static_cast<unsigned>(cp));
             i += static_cast<std::size_t>(len);
         } else {
@@ -319,8 +322,8 @@ void Escape(CString& s, char chSep, bool bDrivePath)
 
 } // namespace
 
-void AnsiEscapeControls(CString& s) { Escape(s, '\\', true); }
+void AnsiEscapeControls(CString& s) { EscapeShown(s, true); }
 
-void AnsiEscapeHostPath(CString& s) { Escape(s, '/', false); }
+void AnsiEscapeHostPath(CString& s) { EscapeShown(s, false); }
 
 void AfxSetGlyphTest(CGlyphTest test) { s_glyphTest.store(test, std::memory_order_relaxed); }

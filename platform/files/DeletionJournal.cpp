@@ -6,6 +6,7 @@
 #include "UserDirectories.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <sys/file.h>

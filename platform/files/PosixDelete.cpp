@@ -14,6 +14,7 @@
 #include "PosixFileSystem.h"
 #include "SignalsDeferred.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>

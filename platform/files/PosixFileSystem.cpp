@@ -144,6 +144,8 @@ std::string DecodeLabel(const std::string& name)
 namespace {
 
 // The label of the file system that holds root: the name under /dev/disk/by-label of its device.
+// Where it has none, root itself, so that the drives can be told apart (the root file system
+// usually has no label); nothing where root cannot be reached.
 std::string ReadLabel(const std::string& root)
 {
     struct stat rootStat;
@@ -155,7 +157,7 @@ std::string ReadLabel(const std::string& root)
         if (stat(e.path().c_str(), &dev) == 0 && S_ISBLK(dev.st_mode) && dev.st_rdev == rootStat.st_dev)
             return DecodeLabel(e.path().filename().string());
     }
-    return std::string();
+    return root;
 }
 
 // The drives whose label is being read now, by directory: a drive that stopped answering keeps

@@ -1,5 +1,6 @@
 #include "ProfileFile.h"
 
+#include "Fd.h"
 #include "UserDirectories.h"
 
 #include <fcntl.h>
@@ -8,9 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -69,9 +70,30 @@ CProfileFile::CProfileFile(std::string path) : m_path(std::move(path))
 {
     if (m_path.empty())
         return;
-    std::ifstream in(m_path, std::ios::binary);
-    for (std::string line; std::getline(in, line);)
-        m_lines.push_back(std::move(line));
+    // Opening a FIFO would wait for a writer, and a device would never end: only a regular file
+    // of a profile's size is read. O_NONBLOCK changes nothing for a regular file.
+    const CFd fd(open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return;
+    struct stat st;
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_leftAlone = "it is not a regular file";
+        return;
+    }
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; text.size() <= kMaxProfileBytes && (n = read(fd.Get(), buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMaxProfileBytes) {
+        m_leftAlone = "it is larger than a profile can be (1 MiB)";
+        return;
+    }
+    // Lines as getline gives them: a last line without its line feed counts, an empty end not.
+    for (std::size_t nStart = 0; nStart < text.size();) {
+        const std::size_t nEnd = std::min(text.find('\n', nStart), text.size());
+        m_lines.emplace_back(text, nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+    }
 }
 
 std::optional<std::size_t> CProfileFile::Find(const std::string& section, const std::string& key, std::size_t* pEnd) const
@@ -124,7 +146,7 @@ void CProfileFile::Set(const std::string& section, const std::string& key, const
 
 bool CProfileFile::Save() const
 {
-    if (m_path.empty())
+    if (m_path.empty() || m_leftAlone)
         return false;
     // Through a link to its target; a new file beside the target, made afresh (never a name
     // that is already there, link or not), renamed over it: a failed write leaves the old file.

@@ -85,8 +85,17 @@ private:
 void CWinApp::WinHelp(DWORD dwData, UINT nCmd)
 {
     const QString file = QString::fromUtf8(m_pszHelpFilePath.GetString(), m_pszHelpFilePath.GetLength());
-    if (!AfxShowHelp(file, nCmd == HELP_CONTEXT ? dwData : 0))
+    switch (AfxShowHelp(file, nCmd == HELP_CONTEXT ? dwData : 0)) {
+    case CHelpShown::Shown:
+        break;
+    case CHelpShown::Missing:
         AfxMessageBox(CString("Cannot find the help file ") + m_pszHelpFilePath + ".", MB_OK | MB_ICONEXCLAMATION);
+        break;
+    case CHelpShown::TooLarge:
+        AfxMessageBox(CString("The help file ") + m_pszHelpFilePath + " is too large to show.",
+                      MB_OK | MB_ICONEXCLAMATION);
+        break;
+    }
 }
 
 void CWinApp::OnHelp()

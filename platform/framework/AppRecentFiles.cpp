@@ -34,6 +34,9 @@ void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
     m_nMaxMRU = nMaxMRU;
     m_bProfileLoaded = true;
     const CProfileFile profile(AfxProfilePath());
+    if (profile.LeftAlone())
+        std::fprintf(stderr, "twinlist: the profile %s is not read and not written: %s\n", profile.GetPath().c_str(),
+                     profile.LeftAlone()->c_str());
     m_recentFiles.clear();
     for (UINT i = 1; i <= nMaxMRU; ++i) {
         const auto value = profile.Get("Recent File List", "File" + std::to_string(i));
@@ -51,6 +54,8 @@ void CWinApp::SaveStdProfileSettings()
     if (!m_bProfileLoaded || (m_recentFiles.empty() && m_nNumPreviewPages == 0))
         return;
     CProfileFile profile(AfxProfilePath());
+    if (profile.LeftAlone())
+        return; // said at start
     for (std::size_t i = 0; i < m_recentFiles.size(); ++i)
         profile.Set("Recent File List", "File" + std::to_string(i + 1), std::string(m_recentFiles[i].View()));
     if (m_nNumPreviewPages != 0)

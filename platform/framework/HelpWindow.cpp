@@ -76,11 +76,13 @@ CString AfxDefaultHelpFilePath()
 
 QString AfxHelpAnchor(DWORD dwContext) { return "0x" + QString::number(dwContext, 16).toUpper(); }
 
-bool AfxShowHelp(const QString& file, DWORD dwContext)
+CHelpShown AfxShowHelp(const QString& file, DWORD dwContext)
 {
     const QFileInfo info(file);
     if (!info.isFile() || !info.isReadable())
-        return false;
+        return CHelpShown::Missing;
+    if (info.size() > kMaxHelpBytes)
+        return CHelpShown::TooLarge;
     // A window outside the open dialog would take no input while the dialog is up.
     QWidget* pOwner = QApplication::activeModalWidget();
     if (!pOwner)
@@ -109,7 +111,7 @@ bool AfxShowHelp(const QString& file, DWORD dwContext)
     pWindow->show();
     pWindow->raise();
     pWindow->activateWindow();
-    return true;
+    return CHelpShown::Shown;
 }
 
 void AfxSetHelpContext(QObject* pObject, DWORD dwContext) { pObject->setProperty(kContextProperty, dwContext); }

@@ -2,6 +2,7 @@
 
 #include "CWnd.h"
 #include "Resources.h"
+#include "ScreenFit.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
@@ -116,6 +117,21 @@ void CQtCanvas::wheelEvent(QWheelEvent* e)
 void CQtCanvas::resizeEvent(QResizeEvent*) { m_pWnd->OnSize(); }
 
 CQtFrame::CQtFrame(CWnd* pWnd) : m_pWnd(pWnd) {}
+
+bool CQtFrame::event(QEvent* e)
+{
+    // The frame's size is known only once the window manager has framed the shown window, which
+    // it tells by moving it: the first moments after showing, the window is fitted again at each
+    // move and resize. Later ones are the user's.
+    const auto now = std::chrono::steady_clock::now();
+    if (e->type() == QEvent::Show) {
+        m_fitUntil = now + std::chrono::seconds(2);
+        AfxFitToScreen(this);
+    } else if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && now < m_fitUntil) {
+        AfxFitToScreen(this);
+    }
+    return QMainWindow::event(e);
+}
 
 void CQtFrame::closeEvent(QCloseEvent* e)
 {

@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QWidget>
 
+#include <chrono>
+
 class CWnd;
 struct CImageResource;
 
@@ -36,15 +38,19 @@ private:
     CWnd* m_pWnd;
 };
 
-// The main window: its close box posts WM_CLOSE instead of closing.
+// The main window: its close box posts WM_CLOSE instead of closing. It opens inside the screen,
+// its frame included.
 class CQtFrame : public QMainWindow {
 public:
     explicit CQtFrame(CWnd* pWnd);
 
 protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     CWnd* m_pWnd;
+    // Until when the window is fitted to the screen as the window manager frames it.
+    std::chrono::steady_clock::time_point m_fitUntil;
 };

@@ -6,6 +6,7 @@ tree of the main window (trimmed) on the way."""
 
 import re
 import subprocess
+import sys
 
 import pyatspi
 
@@ -62,9 +63,11 @@ drive_list = wait_for("the Drives list", lambda: find(dialog, lambda o: o is not
                                                                            pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_LIST_BOX)))
 items = [drive_list.getChildAtIndex(i).name for i in range(drive_list.childCount)]
 print("atspi: the Drives list reads %r" % items)
-if "[-c-]" not in items:
-    fail("the drive list does not read [-c-]")
-drive = drive_list.getChildAtIndex(items.index("[-c-]"))
+# The drive's directory stands where a label would: the drive is a temporary directory.
+entry = "[-c-]  " + sys.argv[1]
+if entry not in items:
+    fail("the drive list does not read %r" % entry)
+drive = drive_list.getChildAtIndex(items.index(entry))
 actions = drive.queryAction()
 print("atspi: a drive's actions %r" % [actions.getName(i) for i in range(actions.nActions)])
 press(drive)

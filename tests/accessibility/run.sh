@@ -16,4 +16,4 @@ printf 'c\n' > "$tree/Photos/unique.txt"
 sleep 1
 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 TWINLIST_DRIVES="c=$tree" "$program" &
 pid=$!
-/usr/bin/python3 "$(dirname "$0")/atspi.py"
+/usr/bin/python3 "$(dirname "$0")/atspi.py" "$tree"

@@ -62,8 +62,10 @@ search = wait_for("the button Search", lambda: find(frame, named(pyatspi.ROLE_PU
 cancel = wait_for("the button Cancel Search", lambda: find(frame, named(pyatspi.ROLE_PUSH_BUTTON, "Cancel Search")))
 press(wait_for("the button Drives", lambda: find(frame, named(pyatspi.ROLE_PUSH_BUTTON, "Drives"))))
 dialog = wait_for("Select Drives", lambda: find(app, named(pyatspi.ROLE_DIALOG, "Select Drives")))
+# Each drive's directory stands where a label would: the drives are temporary directories.
 for item in ("[-c-]", "[-d-]"):
-    drive = wait_for("the drive " + item, lambda i=item: find(dialog, lambda o: o is not None and o.name == i))
+    drive = wait_for("the drive " + item,
+                     lambda i=item: find(dialog, lambda o: o is not None and o.name.startswith(i + "  /")))
     press(drive)
     wait_for("the drive %s selected" % item, lambda d=drive: state(d, pyatspi.STATE_SELECTED), seconds=5)
 press(wait_for("OK", lambda: find(dialog, named(pyatspi.ROLE_PUSH_BUTTON, "OK"))))

@@ -6,7 +6,7 @@
 set -euo pipefail
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-command -v strace > /dev/null || exit 77
+command -v strace > /dev/null || { echo "interrupted: skipped: needs strace"; exit 77; }
 tree="$(mktemp -d)"
 pid=""
 trap '[ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; rm -rf "$tree"' EXIT

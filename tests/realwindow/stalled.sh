@@ -2,14 +2,22 @@
 # The real program in a real X server while a FUSE drive (bindfs) has stopped answering: File >
 # Open started from a working directory on that drive opens its dialog within seconds, and File
 # > Exit and SIGTERM end the program within seconds while a reading thread is stuck in the drive.
-# Usage: stalled.sh PROGRAM, as root, run in a mount namespace of its own under xvfb-run; exits
-# 77 where bindfs, FUSE or root is missing, or where mounts cannot be made private (a chroot
-# whose root is no mount point).
+# Usage: stalled.sh PROGRAM, as root, under xvfb-run; it enters a mount namespace of its own.
+# Exits 77 with the reason where root, bindfs, FUSE or a mount namespace is missing, or where
+# mounts cannot be made private (a chroot whose root is no mount point).
 set -euo pipefail
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-[ "$(id -u)" -eq 0 ] && command -v bindfs > /dev/null && [ -e /dev/fuse ] || exit 77
-mount --make-rprivate / 2> /dev/null || exit 77
+name=stalled
+. "$here/steps.sh"
+[ "$(id -u)" -eq 0 ] || skip "needs root, for a mount namespace of its own"
+command -v bindfs > /dev/null || skip "needs bindfs"
+[ -e /dev/fuse ] || skip "needs FUSE (/dev/fuse)"
+if [ -z "${TWINLIST_STALLED_NAMESPACE:-}" ]; then
+    unshare -m --propagation unchanged true 2> /dev/null || skip "cannot make a mount namespace here (unshare -m)"
+    TWINLIST_STALLED_NAMESPACE=1 exec unshare -m --propagation unchanged "$0" "$@"
+fi
+mount --make-rprivate / 2> /dev/null || skip "cannot make the mounts private here (a chroot whose root is no mount point)"
 tree="$(mktemp -d)"
 mkdir -p "$tree/data/a" "$tree/data/b" "$tree/mirror"
 echo one > "$tree/data/a/dup"
@@ -25,8 +33,6 @@ finish() {
     rm -rf "$tree"
 }
 trap finish EXIT
-name=stalled
-. "$here/steps.sh"
 # In a sanitized build: LeakSanitizer's check at the end stops every thread first, which a thread
 # waiting in a FUSE call cannot do, so the end would wait for the drive. No effect elsewhere.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"

@@ -1,6 +1,8 @@
 # Steps the real-window scripts share; sourced. $name is the script's name for messages.
 
 fail() { echo "$name: $*" >&2; exit 1; }
+# Exit status 77 tells CTest the test was skipped; the line says why (scripts/test lists it).
+skip() { echo "$name: skipped: $*"; exit 77; }
 # Waits up to 30 s for a command to succeed.
 wait_for() {
     local what="$1"; shift

@@ -24,9 +24,9 @@ void AnsiLower(CString& s);
 // (U+2068 ... U+2069), so that it reads left to right, component after component. File-system
 // calls keep the exact bytes.
 void AnsiEscapeControls(CString& s);
-
-// The same for a host path (/home/me/f.txt): its components separated by '/', and nothing in it
-// decoded (a "/41" is a separator and the name "41").
+// The same for a text of the host's own, a host path or a file system's label, in place: '/' is
+// its separator and nothing in it is decoded; a '\\' of it shows as "‹5C›", so that only a
+// drive path's separators read as such.
 void AnsiEscapeHostPath(CString& s);
 
 // Whether the fonts the window draws with have a glyph for a character. Installed by the window

@@ -133,7 +133,8 @@ public:
     virtual CRestoreReport RestoreInterruptedDeletions() { return {}; }
     // The drive letters there are, lower case, in letter order.
     virtual std::vector<char> GetDrives() = 0;
-    // The label of a drive's file system; empty when it has none or cannot be read.
+    // The label of a drive's file system; where it has none, the drive's directory (a host
+    // path); empty when the drive cannot be read.
     virtual CString GetVolumeLabel(char chLetter) = 0;
 
     // Installed by a caller that must keep answering while it enumerates; none: never gives up.

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+// The most a profile is read of: larger, it is no profile of ours.
+constexpr std::size_t kMaxProfileBytes = 1024 * 1024;
+
 class CProfileFile {
 public:
-    // Reads the file; a missing or unreadable file, or no path, reads as empty.
+    // Reads the file; a missing or unreadable file, or no path, reads as empty. One that is not a
+    // regular file (a FIFO, a device) or is larger than kMaxProfileBytes reads as empty and is
+    // left alone: it is never opened so that it waits, read past that size, or written.
     explicit CProfileFile(std::string path);
 
     std::optional<std::string> Get(const std::string& section, const std::string& key) const;
@@ -22,6 +27,8 @@ public:
     bool Save() const;
 
     const std::string& GetPath() const { return m_path; }
+    // Why the file is left alone; nothing when it is not.
+    const std::optional<std::string>& LeftAlone() const { return m_leftAlone; }
 
 private:
     // The line of key in section; with pEnd, also where a new key of the section goes (past the
@@ -30,6 +37,7 @@ private:
 
     std::string m_path;
     std::vector<std::string> m_lines;
+    std::optional<std::string> m_leftAlone;
 };
 
 // Where the program's profile lives: $XDG_CONFIG_HOME (else the home directory's .config) /

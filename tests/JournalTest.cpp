@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -269,7 +270,6 @@ TEST(Journal, AWalkThatMeetsAPrivateNameOfTheJournalPutsItBack)
     tree.File("data/y/other", "another file");
     tree.Dir("first");
     tree.Dir("again");
-    tree.Dir("y");
     const fs::path data = tree.Path("data"), first = tree.Path("first"), again = tree.Path("again");
     const auto shell = [](const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; };
     const CNamespaceResult result = RunInOwnMountNamespace(
@@ -282,10 +282,11 @@ TEST(Journal, AWalkThatMeetsAPrivateNameOfTheJournalPutsItBack)
                 return 0;
             });
             bool bOk = nEnd == 128 + SIGKILL && PrivateNames(data / "x") == 1;
-            // The device number it had is taken meanwhile (by another mirror): it comes back on another.
+            // It leaves the mount table while a descriptor keeps its device number taken, so that it
+            // comes back on another whatever other mounts come and go meanwhile.
+            const int nKeep = open(first.c_str(), O_RDONLY | O_DIRECTORY);
             umount2(first.c_str(), MNT_DETACH);
-            bOk &= shell("bindfs " + tree.Path("y").string() + " " + first.string()) &&
-                   shell("bindfs " + data.string() + " " + again.string());
+            bOk &= nKeep >= 0 && shell("bindfs " + data.string() + " " + again.string());
             map.Set('c', CString(again.string()));
             CPosixFileSystem files(&map);
             const std::size_t nAtStart = files.RestoreInterruptedDeletions().restored.size();
@@ -299,7 +300,8 @@ TEST(Journal, AWalkThatMeetsAPrivateNameOfTheJournalPutsItBack)
             bOk &= nAtStart == 0 && PrivateNames(data / "x") == 0 && Contents(data / "x/only") == "the only copy" &&
                    told.restored.size() == 1 && told.restored[0].View() == (again / "x/only").string();
             umount2(again.c_str(), MNT_DETACH);
-            umount2(first.c_str(), MNT_DETACH);
+            if (nKeep >= 0)
+                close(nKeep);
             return bOk;
         });
     ExpectPassedInNamespace(result, "root, a mount namespace and bindfs");

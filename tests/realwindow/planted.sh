@@ -7,7 +7,8 @@
 set -euo pipefail
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-[ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1 && command -v setpriv > /dev/null || exit 77
+[ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1 && command -v setpriv > /dev/null ||
+    { echo "planted: skipped: needs root, to be another user (nobody) for a moment"; exit 77; }
 tree="$(mktemp -d)"
 chmod 755 "$tree"
 pid=""

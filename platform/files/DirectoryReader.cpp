@@ -24,6 +24,9 @@ namespace {
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 constexpr int kYieldsBeforeSleep = 64;
 constexpr int kSpinsForWalk = 256;
+// The directories' worth of what the walk let go of that it keeps for the readers: more means
+// they have not merged a batch meanwhile, so they allocate nothing, and the walk frees it itself.
+constexpr std::size_t kMostRetired = 64;
 // The walk's sleeps on the readers, within one stretch of time, that bring in one more reading
 // thread: many in a short time is a disk that keeps them waiting, a few now and then is not.
 constexpr int kSleepsPerThread = 16;
@@ -35,6 +38,14 @@ constexpr auto kRetireWait = std::chrono::milliseconds(200);
 constexpr auto kLeftBehindPoll = std::chrono::milliseconds(10);
 
 } // namespace
+
+// What the walk lets go of, for a reading thread to free.
+struct CDirectoryReader::CRetired {
+    std::shared_ptr<CItem> pItem;
+    std::vector<CEntry> entries;
+    std::string names;
+    CReadPlan::CSpent spent;
+};
 
 struct CDirectoryReader::CShared {
     std::mutex mutex;
@@ -51,6 +62,7 @@ struct CDirectoryReader::CShared {
     std::atomic<int> nIdle{0};
     bool bWalkSleeps = false;  // the walk waits for a batch
     std::atomic<bool> bFrugal{false}; // descriptors are short: each chain keeps few
+    std::vector<CRetired> retired;    // the walk's, for the next reader that merges a batch
 
     // The lock, for the walk: readers hold it for a microsecond or two, far less than a sleep
     // and a wake-up cost the walk, which all the others wait for (taken once per directory, it
@@ -106,6 +118,7 @@ struct CDirectoryReader::CShared {
         if (const int nNice = getpriority(PRIO_PROCESS, tid); errno == 0)
             setpriority(PRIO_PROCESS, tid, std::min(nNice + 5, 19));
         {
+            std::vector<CRetired> freeing; // taken from retired, freed outside the lock
             CDirectoryChain chain(bFrugal);
             std::uint64_t nChainGeneration = 0;
             std::unique_lock lock(mutex);
@@ -162,9 +175,11 @@ struct CDirectoryReader::CShared {
                 }
                 if (bWalkSleeps)
                     ready.notify_all();
-                // Freed outside the lock: what the plan let go, children an earlier walk's plan
-                // did not take, and the buffers the batch holds now.
+                // Freed outside the lock: what the plan and the walk let go, children an earlier
+                // walk's plan did not take, and the buffers the batch holds now.
+                freeing.swap(retired);
                 lock.unlock();
+                freeing.clear();
                 spent = CReadPlan::CSpent();
                 children.clear();
                 batch = CListing();
@@ -214,6 +229,8 @@ CDirectoryReader::~CDirectoryReader()
         for (const std::string& root : m_pShared->inCall)
             CLeftBehind::Instance().Add(root);
     }
+    std::vector<CRetired> retired;
+    retired.swap(m_pShared->retired); // a thread left behind keeps nothing of this walk
     lock.unlock();
     for (std::thread& thread : m_threads) {
         if (bEnded)
@@ -226,12 +243,17 @@ CDirectoryReader::~CDirectoryReader()
 std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CDirectory& dir, UINT attribMask)
 {
     CShared& s = *m_pShared;
-    CReadPlan::CSpent spent; // freed after the lock
+    CReadPlan::CSpent spent;
     auto lock = s.LockForWalk();
     std::shared_ptr<CItem> pItem = s.plan.Begin(dir, attribMask, spent);
     m_pWanted = pItem.get();
     s.WakeForWork();
+    if (s.retired.empty())
+        s.retired.swap(m_retired); // the readers took the last lot: this one is theirs now
     lock.unlock();
+    if (m_retired.size() >= kMostRetired)
+        m_retired.clear();
+    m_retired.push_back(CRetired{nullptr, {}, {}, std::move(spent)});
     return pItem;
 }
 
@@ -315,4 +337,9 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
                 return CNext::Interrupted;
         }
     }
+}
+
+void CDirectoryReader::Retire(std::shared_ptr<CItem> pItem, std::vector<CEntry>&& entries, std::string&& names)
+{
+    m_retired.push_back(CRetired{std::move(pItem), std::move(entries), std::move(names), {}});
 }

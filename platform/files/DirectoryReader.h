@@ -56,14 +56,19 @@ public:
     // identity of the directory read.
     CNext Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out, std::string& outNames,
                CFileIdentity& directory, const std::function<bool()>& keepWaiting);
+    // Gives back an enumeration that has ended, with the buffers its entries were taken in. The
+    // reading threads free them: freeing their memory here would wait for their heaps.
+    void Retire(std::shared_ptr<CItem> pItem, std::vector<CEntry>&& entries, std::string&& names);
 
 private:
+    struct CRetired;
     void AddThread();
 
     std::shared_ptr<CShared> m_pShared;
     std::vector<std::thread> m_threads;
     std::size_t m_nMostThreads;
     const CItem* m_pWanted = nullptr; // the enumeration the plan has the walk in
+    std::vector<CRetired> m_retired;   // what the walk let go of since the readers last took it
     int m_nSleeps = 0; // the walk's waits for the readers in the stretch that began at m_firstSleep
     std::chrono::steady_clock::time_point m_firstSleep;
 };

@@ -23,6 +23,10 @@ namespace {
 
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 constexpr int kYieldsBeforeSleep = 64;
+constexpr int kSpinsForWalk = 256;
+// The directories' worth of what the walk let go of that it keeps for the readers: more means
+// they have not merged a batch meanwhile, so they allocate nothing, and the walk frees it itself.
+constexpr std::size_t kMostRetired = 64;
 // The walk's sleeps on the readers, within one stretch of time, that bring in one more reading
 // thread: many in a short time is a disk that keeps them waiting, a few now and then is not.
 constexpr int kSleepsPerThread = 16;
@@ -30,26 +34,18 @@ constexpr std::chrono::milliseconds kSleepStretch{200};
 // How long a reader that is asked to stop is waited for before it is left behind.
 constexpr auto kRetireWait = std::chrono::milliseconds(200);
 
-// Asks keepWaiting, the lock released, once every 10 ms of the caller's waiting, also where each
-// wait was cut short by a batch that came just in time (on a cold disk such waits added up to
-// 25 ms without an answer); false where it gave up.
-bool AskEverySlice(std::chrono::steady_clock::time_point& lastAsked, std::unique_lock<std::mutex>& lock,
-                   const std::function<bool()>& keepWaiting)
-{
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastAsked < kWaitSlice)
-        return true;
-    lastAsked = now;
-    lock.unlock();
-    const bool bKeep = keepWaiting();
-    lock.lock();
-    return bKeep;
-}
-
 // How often a reading thread looks again whether a drive's calls left behind have returned.
 constexpr auto kLeftBehindPoll = std::chrono::milliseconds(10);
 
 } // namespace
+
+// What the walk lets go of, for a reading thread to free.
+struct CDirectoryReader::CRetired {
+    std::shared_ptr<CItem> pItem;
+    std::vector<CEntry> entries;
+    std::string names;
+    CReadPlan::CSpent spent;
+};
 
 struct CDirectoryReader::CShared {
     std::mutex mutex;
@@ -61,11 +57,25 @@ struct CDirectoryReader::CShared {
     bool bLeftBehind = false; // the walk has ended without waiting for every thread
     std::unordered_multiset<std::string> inCall; // the drive of each batch being read now
     int nRunning = 0;          // reading threads not ended yet
-    int nIdle = 0;             // reading threads waiting for work
+    // Reading threads waiting for work: the walk, having taken entries, takes the lock to wake
+    // one only where some wait.
+    std::atomic<int> nIdle{0};
     bool bWalkSleeps = false;  // the walk waits for a batch
     std::atomic<bool> bFrugal{false}; // descriptors are short: each chain keeps few
+    std::vector<CRetired> retired;    // the walk's, for the next reader that merges a batch
 
-    // Wakes a reading thread when there is work it would not find by itself.
+    // The lock, for the walk: readers hold it for a microsecond or two, far less than a sleep
+    // and a wake-up cost the walk, which all the others wait for (taken once per directory, it
+    // was where the walk slept most).
+    std::unique_lock<std::mutex> LockForWalk()
+    {
+        for (int i = 0; i < kSpinsForWalk; ++i)
+            if (mutex.try_lock())
+                return std::unique_lock(mutex, std::adopt_lock);
+        return std::unique_lock(mutex);
+    }
+
+    // Wakes a reading thread when there is work it would not find by itself. The lock is held.
     void WakeForWork()
     {
         if (nIdle > 0 && plan.WorthWaking())
@@ -108,6 +118,7 @@ struct CDirectoryReader::CShared {
         if (const int nNice = getpriority(PRIO_PROCESS, tid); errno == 0)
             setpriority(PRIO_PROCESS, tid, std::min(nNice + 5, 19));
         {
+            std::vector<CRetired> freeing; // taken from retired, freed outside the lock
             CDirectoryChain chain(bFrugal);
             std::uint64_t nChainGeneration = 0;
             std::unique_lock lock(mutex);
@@ -118,8 +129,11 @@ struct CDirectoryReader::CShared {
                     // hold none while others may need them.
                     if (plan.Idle() || bFrugal)
                         chain.Close();
+                    // Counted idle before looking again: the walk, which makes room without the
+                    // lock, then either sees this thread idle or has made the room it finds.
                     ++nIdle;
-                    wake.wait(lock);
+                    if (!plan.NextWork())
+                        wake.wait(lock);
                     --nIdle;
                     continue;
                 }
@@ -149,18 +163,27 @@ struct CDirectoryReader::CShared {
                     children = CReadPlan::Children(*pItem, batch);
                 });
                 pItem->bReading = false;
+                CReadPlan::CSpent spent;
                 if (pItem->nGeneration == plan.Generation()) {
                     try {
                         if (bOutOfMemory)
                             throw std::bad_alloc();
-                        plan.Merge(pItem, batch, children);
+                        plan.Merge(pItem, batch, children, spent);
                     } catch (const std::bad_alloc&) {
-                        pItem->bOutOfMemory = true;
-                        pItem->listing.bEnd = true;
+                        pItem->EndOutOfMemory();
                     }
                 }
                 if (bWalkSleeps)
                     ready.notify_all();
+                // Freed outside the lock: what the plan and the walk let go, children an earlier
+                // walk's plan did not take, and the buffers the batch holds now.
+                freeing.swap(retired);
+                lock.unlock();
+                freeing.clear();
+                spent = CReadPlan::CSpent();
+                children.clear();
+                batch = CListing();
+                lock.lock();
             }
         }
         std::lock_guard lock(mutex);
@@ -206,6 +229,8 @@ CDirectoryReader::~CDirectoryReader()
         for (const std::string& root : m_pShared->inCall)
             CLeftBehind::Instance().Add(root);
     }
+    std::vector<CRetired> retired;
+    retired.swap(m_pShared->retired); // a thread left behind keeps nothing of this walk
     lock.unlock();
     for (std::thread& thread : m_threads) {
         if (bEnded)
@@ -218,9 +243,17 @@ CDirectoryReader::~CDirectoryReader()
 std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CDirectory& dir, UINT attribMask)
 {
     CShared& s = *m_pShared;
-    std::lock_guard lock(s.mutex);
-    std::shared_ptr<CItem> pItem = s.plan.Begin(dir, attribMask);
+    CReadPlan::CSpent spent;
+    auto lock = s.LockForWalk();
+    std::shared_ptr<CItem> pItem = s.plan.Begin(dir, attribMask, spent);
+    m_pWanted = pItem.get();
     s.WakeForWork();
+    if (s.retired.empty())
+        s.retired.swap(m_retired); // the readers took the last lot: this one is theirs now
+    lock.unlock();
+    if (m_retired.size() >= kMostRetired)
+        m_retired.clear();
+    m_retired.push_back(CRetired{nullptr, {}, {}, std::move(spent)});
     return pItem;
 }
 
@@ -230,32 +263,45 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
 {
     CShared& s = *m_pShared;
     CItem& item = *pItem;
-    std::unique_lock lock(s.mutex);
+    if (m_pWanted != pItem.get()) {
+        // Back from a subdirectory: this enumeration is the walk's own again. The plan holds the
+        // directory it wants, so the pointer names no other while it is m_pWanted.
+        const auto lock = s.LockForWalk();
+        m_pWanted = pItem.get();
+        if (s.plan.Want(pItem))
+            s.WakeForWork();
+    }
     int nYields = 0;
     auto lastAsked = std::chrono::steady_clock::now();
-    if (s.plan.Want(pItem))
-        s.WakeForWork(); // back from a subdirectory: this enumeration is the walk's own again
     for (;;) {
-        if (item.bOutOfMemory)
-            throw std::bad_alloc();
-        directory = item.listing.directory;
-        if (!item.listing.entries.empty()) {
-            out.clear();
-            out.swap(item.listing.entries);
-            outNames.clear();
-            outNames.swap(item.listing.names);
-            s.WakeForWork(); // room to read ahead in this directory again
-            return CNext::Entry;
+        if (item.bReady.load(std::memory_order_acquire)) {
+            std::unique_lock handoff(item.handoff);
+            if (item.bOutOfMemory)
+                throw std::bad_alloc();
+            directory = item.listing.directory;
+            if (!item.listing.entries.empty()) {
+                out.clear();
+                out.swap(item.listing.entries);
+                outNames.clear();
+                outNames.swap(item.listing.names);
+                item.nWaiting.store(0);
+                const bool bEnd = item.listing.bEnd;
+                item.bReady.store(bEnd, std::memory_order_relaxed);
+                handoff.unlock();
+                if (!bEnd && s.nIdle.load() > 0) {
+                    const auto lock = s.LockForWalk();
+                    s.WakeForWork(); // room to read ahead in this directory again
+                }
+                return CNext::Entry;
+            }
+            if (item.listing.bEnd)
+                return CNext::End;
         }
-        if (item.listing.bEnd)
-            return CNext::End;
         if (nYields < kYieldsBeforeSleep) {
             // A batch is usually a few microseconds away: give the processor to a reading
             // thread rather than sleep, which costs more than such a wait.
             ++nYields;
-            lock.unlock();
             std::this_thread::yield();
-            lock.lock();
             continue;
         }
         const auto now = std::chrono::steady_clock::now();
@@ -269,15 +315,31 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
             // finishes sooner; on a warm one they are ahead and the walk seldom gets here.
             m_nSleeps = 0;
             m_firstSleep = now;
-            lock.unlock();
             AddThread();
-            lock.lock();
             continue;
         }
-        s.bWalkSleeps = true;
-        s.ready.wait_for(lock, kWaitSlice);
-        s.bWalkSleeps = false;
-        if (!AskEverySlice(lastAsked, lock, keepWaiting))
-            return CNext::Interrupted;
+        {
+            // A reader sets bReady within the lock and wakes the walk where it sleeps, so the
+            // test here cannot miss a batch; the wait is bounded anyway.
+            auto lock = s.LockForWalk();
+            s.WakeForWork();
+            if (!item.bReady.load(std::memory_order_acquire)) {
+                s.bWalkSleeps = true;
+                s.ready.wait_for(lock, kWaitSlice);
+                s.bWalkSleeps = false;
+            }
+        }
+        // Asked once every 10 ms of waiting, also where each wait was cut short by a batch that
+        // came just in time (on a cold disk such waits added up to 25 ms without an answer).
+        if (const auto after = std::chrono::steady_clock::now(); after - lastAsked >= kWaitSlice) {
+            lastAsked = after;
+            if (!keepWaiting())
+                return CNext::Interrupted;
+        }
     }
+}
+
+void CDirectoryReader::Retire(std::shared_ptr<CItem> pItem, std::vector<CEntry>&& entries, std::string&& names)
+{
+    m_retired.push_back(CRetired{std::move(pItem), std::move(entries), std::move(names), {}});
 }

@@ -11,6 +11,9 @@
 //   name is new. It never touches the file system: it waits for a batch with a timeout and calls
 //   its wait hook meanwhile, so a directory of millions of entries, an endless one or a drive
 //   that stopped answering never stops it from answering.
+//   It takes a batch from its directory's own hand-off, not through the lock the readers share,
+//   which it takes once per directory; the plan's records are made and let go outside that
+//   lock, since a free of another thread's memory waits for that thread's heap.
 // - Who orders: the duplicate list, by name and, within a name, by the order its lines were
 //   made. A file's place in the walk is the moment the window's thread follows it; the lines of
 //   a repeated name are made then (the first-found one just before the second), so the order of
@@ -53,13 +56,19 @@ public:
     // identity of the directory read.
     CNext Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out, std::string& outNames,
                CFileIdentity& directory, const std::function<bool()>& keepWaiting);
+    // Gives back an enumeration that has ended, with the buffers its entries were taken in. The
+    // reading threads free them: freeing their memory here would wait for their heaps.
+    void Retire(std::shared_ptr<CItem> pItem, std::vector<CEntry>&& entries, std::string&& names);
 
 private:
+    struct CRetired;
     void AddThread();
 
     std::shared_ptr<CShared> m_pShared;
     std::vector<std::thread> m_threads;
     std::size_t m_nMostThreads;
+    const CItem* m_pWanted = nullptr; // the enumeration the plan has the walk in
+    std::vector<CRetired> m_retired;   // what the walk let go of since the readers last took it
     int m_nSleeps = 0; // the walk's waits for the readers in the stretch that began at m_firstSleep
     std::chrono::steady_clock::time_point m_firstSleep;
 };

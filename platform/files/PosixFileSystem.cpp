@@ -80,6 +80,7 @@ int CPosixFileSystem::FindNext(CFindRecord& record)
         case CDirectoryReader::CNext::Entry:
             break;
         case CDirectoryReader::CNext::End:
+            m_pReader->Retire(std::move(state->pItem), std::move(state->batch), std::move(state->names));
             record.state.reset();
             return -1;
         case CDirectoryReader::CNext::Interrupted:

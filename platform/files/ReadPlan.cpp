@@ -1,5 +1,7 @@
 #include "ReadPlan.h"
 
+#include <utility>
+
 namespace {
 
 // Entries read ahead of the walk within the directory it enumerates, and across the directories
@@ -9,9 +11,19 @@ constexpr std::size_t kAheadInPlan = 1 << 16;
 
 } // namespace
 
+void CPlannedDirectory::EndOutOfMemory()
+{
+    std::lock_guard lock(handoff);
+    bOutOfMemory = true;
+    listing.bEnd = true;
+    bReady.store(true, std::memory_order_release);
+}
+
 std::vector<CReadPlan::CChild> CReadPlan::Children(const CPlannedDirectory& directory, const CListing& batch)
 {
     std::vector<CChild> children;
+    CPlanned planned;
+    CUnread unread;
     std::uint32_t nChild = directory.nChildren;
     for (const CEntry& e : batch.entries) {
         if (e.attrib & _A_SUBDIR) {
@@ -20,14 +32,15 @@ std::vector<CReadPlan::CChild> CReadPlan::Children(const CPlannedDirectory& dire
             pChild->dir.components.emplace_back(batch.names, e.nName, e.nNameLength);
             pChild->order = directory.order;
             pChild->order.push_back(nChild++);
-            std::string key = pChild->dir.Key();
-            children.push_back(CChild{std::move(key), std::move(pChild)});
+            const auto itUnread = unread.insert(pChild).first;
+            const auto itPlanned = planned.emplace(pChild->dir.Key(), std::move(pChild)).first;
+            children.push_back(CChild{planned.extract(itPlanned), unread.extract(itUnread)});
         }
     }
     return children;
 }
 
-std::shared_ptr<CPlannedDirectory> CReadPlan::Begin(const CDirectory& dir, UINT attribMask)
+std::shared_ptr<CPlannedDirectory> CReadPlan::Begin(const CDirectory& dir, UINT attribMask, CSpent& spent)
 {
     if (dir.components.empty() || attribMask != m_nMask) {
         ++m_nGeneration;
@@ -39,10 +52,10 @@ std::shared_ptr<CPlannedDirectory> CReadPlan::Begin(const CDirectory& dir, UINT 
     }
     std::shared_ptr<CPlannedDirectory> pDirectory;
     if (const auto found = m_planned.find(dir.Key()); found != m_planned.end()) {
-        pDirectory = std::move(found->second);
-        m_planned.erase(found);
-        m_unread.erase(pDirectory);
-        m_nReadAhead -= pDirectory->listing.entries.size();
+        pDirectory = found->second;
+        spent.planned = m_planned.extract(found);
+        spent.unread = m_unread.extract(pDirectory);
+        m_nReadAhead -= pDirectory->nWaiting.load();
     } else {
         pDirectory = std::make_shared<CPlannedDirectory>();
         pDirectory->dir = dir;
@@ -64,7 +77,7 @@ bool CReadPlan::Want(const std::shared_ptr<CPlannedDirectory>& pDirectory)
 std::shared_ptr<CPlannedDirectory> CReadPlan::NextWork() const
 {
     if (m_wanted && !m_wanted->bReading && !m_wanted->listing.bEnd &&
-        m_wanted->listing.entries.size() < kAheadInDirectory)
+        m_wanted->nWaiting.load() < kAheadInDirectory)
         return m_wanted;
     if (m_nReadAhead >= kAheadInPlan)
         return nullptr;
@@ -81,42 +94,49 @@ bool CReadPlan::WorthWaking() const
 }
 
 void CReadPlan::Merge(const std::shared_ptr<CPlannedDirectory>& pDirectory, CListing& batch,
-                      std::vector<CChild>& children)
+                      std::vector<CChild>& children, CSpent& spent)
 {
     CPlannedDirectory& directory = *pDirectory;
     CListing& listing = directory.listing;
-    if (!listing.bOpened)
-        listing.directory = batch.directory;
-    listing.bOpened = batch.bOpened;
     listing.offset = batch.offset;
     listing.nRead = batch.nRead;
     listing.held = std::move(batch.held);
-    listing.bEnd = batch.bEnd;
     const std::size_t nNew = batch.entries.size();
     for (CChild& child : children) {
-        child.pDirectory->nGeneration = m_nGeneration;
+        child.unread.value()->nGeneration = m_nGeneration;
         ++directory.nChildren;
-        m_unread.insert(child.pDirectory);
-        m_planned.insert_or_assign(std::move(child.key), std::move(child.pDirectory));
+        m_unread.insert(std::move(child.unread));
+        if (auto placed = m_planned.insert(std::move(child.planned)); !placed.inserted)
+            placed.position->second = std::move(placed.node.mapped());
     }
-    if (listing.entries.empty()) {
-        listing.entries.swap(batch.entries);
-        listing.names.swap(batch.names);
-    } else {
-        const auto nShift = static_cast<std::uint32_t>(listing.names.size());
-        listing.names += batch.names;
-        for (CEntry& e : batch.entries)
-            e.nName += nShift;
-        listing.entries.insert(listing.entries.end(), batch.entries.begin(), batch.entries.end());
+    {
+        std::lock_guard lock(directory.handoff);
+        if (!listing.bOpened)
+            listing.directory = batch.directory;
+        listing.bOpened = batch.bOpened;
+        if (listing.entries.empty()) {
+            listing.entries.swap(batch.entries);
+            listing.names.swap(batch.names);
+        } else {
+            const auto nShift = static_cast<std::uint32_t>(listing.names.size());
+            listing.names += batch.names;
+            for (CEntry& e : batch.entries)
+                e.nName += nShift;
+            listing.entries.insert(listing.entries.end(), batch.entries.begin(), batch.entries.end());
+        }
+        listing.bEnd = batch.bEnd;
+        directory.nWaiting.store(listing.entries.size());
+        if (!listing.entries.empty() || listing.bEnd)
+            directory.bReady.store(true, std::memory_order_release);
     }
     if (!directory.bTaken)
         m_nReadAhead += nNew;
     if (listing.bEnd) {
         if (!directory.bTaken)
-            m_unread.erase(pDirectory);
+            spent.unread = m_unread.extract(pDirectory);
         // Read whole: where it is is no longer needed. An enumeration that goes on below it (a
         // deep tree) must not hold a path per level.
-        directory.dir = CDirectory();
-        directory.order = std::vector<std::uint32_t>();
+        spent.dir = std::exchange(directory.dir, CDirectory());
+        spent.order = std::exchange(directory.order, std::vector<std::uint32_t>());
     }
 }

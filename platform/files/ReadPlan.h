@@ -3,13 +3,16 @@
 // directory the walk enumerates (a few batches ahead of it), then, within a bound, those it will
 // ask for next, in the order it will ask: a directory's subdirectories follow it, first one
 // first. A directory read in part or whole waits here until the walk asks for it. Not safe to
-// share: the reading threads' lock guards it.
+// share: the reading threads' lock guards it, and a directory's hand-off lock its listing's
+// entries, end and identity.
 
 #include "DirectoryChain.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -27,14 +30,44 @@ struct CPlannedDirectory {
     // subdirectories. The walk asks in the order of these, compared element by element.
     std::vector<std::uint32_t> order;
     std::uint32_t nChildren = 0;
+    // The hand-off to the walk. A reading thread adds entries, ends the listing or marks it out
+    // of memory under handoff (within the readers' lock); the walk takes them under handoff
+    // alone, so that it does not contend for the lock every reader takes for every batch.
+    // bReady: there is something to take (entries, the end), set and cleared under handoff,
+    // looked at without it. nWaiting: the entries not taken yet, for the plan's bound.
+    std::mutex handoff;
+    std::atomic<bool> bReady{false};
+    std::atomic<std::size_t> nWaiting{0};
+
+    // Ends the listing where reading it ran out of memory: the walk reports that.
+    void EndOutOfMemory();
+};
+
+// The walk's order of planned directories: by where the walk will ask for them.
+struct CWalkOrder {
+    bool operator()(const std::shared_ptr<CPlannedDirectory>& a, const std::shared_ptr<CPlannedDirectory>& b) const
+    {
+        return a->order < b->order;
+    }
 };
 
 class CReadPlan {
 public:
-    // The subdirectories of a batch, with the keys the plan finds them by.
+    using CPlanned = std::unordered_map<std::string, std::shared_ptr<CPlannedDirectory>>;
+    using CUnread = std::set<std::shared_ptr<CPlannedDirectory>, CWalkOrder>;
+    // The subdirectories of a batch, as the nodes the plan keeps them in: made, and let go,
+    // outside the lock, since an allocation or a free there may wait for another thread's heap
+    // while every reader and the walk wait for the lock.
     struct CChild {
-        std::string key;
-        std::shared_ptr<CPlannedDirectory> pDirectory;
+        CPlanned::node_type planned;
+        CUnread::node_type unread;
+    };
+    // What the plan let go of under the lock, freed by the caller after it.
+    struct CSpent {
+        CPlanned::node_type planned;
+        CUnread::node_type unread;
+        CDirectory dir;
+        std::vector<std::uint32_t> order;
     };
     // Made by the thread that read the batch, without the lock: the other threads and the walk
     // wait for that.
@@ -43,7 +76,7 @@ public:
     // The directory the walk begins to enumerate, from the plan where it was read ahead; a
     // drive's root, or another mask, begins a new walk, and what was planned for an earlier
     // one goes.
-    std::shared_ptr<CPlannedDirectory> Begin(const CDirectory& dir, UINT attribMask);
+    std::shared_ptr<CPlannedDirectory> Begin(const CDirectory& dir, UINT attribMask, CSpent& spent);
     // The walk enumerates this one (again, back from a subdirectory): true when it was not.
     bool Want(const std::shared_ptr<CPlannedDirectory>& pDirectory);
     // What to read next, or null: the walk's own directory first, then the plan within its bound.
@@ -54,22 +87,16 @@ public:
     bool WorthWaking() const;
     // Takes a batch read for a directory: its entries, and its subdirectories into the plan.
     void Merge(const std::shared_ptr<CPlannedDirectory>& pDirectory, CListing& batch,
-               std::vector<CChild>& children);
+               std::vector<CChild>& children, CSpent& spent);
     // Whether nothing is planned and the walk enumerates nothing: no descriptor is needed.
     bool Idle() const { return m_planned.empty() && !m_wanted; }
     std::uint64_t Generation() const { return m_nGeneration; }
     UINT Mask() const { return m_nMask; }
 
 private:
-    struct CWalkOrder {
-        bool operator()(const std::shared_ptr<CPlannedDirectory>& a, const std::shared_ptr<CPlannedDirectory>& b) const
-        {
-            return a->order < b->order;
-        }
-    };
     // The directories the walk will ask for, and those of them still to be read, in its order.
-    std::unordered_map<std::string, std::shared_ptr<CPlannedDirectory>> m_planned;
-    std::set<std::shared_ptr<CPlannedDirectory>, CWalkOrder> m_unread;
+    CPlanned m_planned;
+    CUnread m_unread;
     std::shared_ptr<CPlannedDirectory> m_wanted; // the enumeration the walk is in
     std::size_t m_nReadAhead = 0;                // entries held by planned directories
     std::uint64_t m_nGeneration = 0;

@@ -211,7 +211,7 @@ TEST(Journal, AFileIsPutBackWhereverItsDiskComesBack)
         tree.Dir("disk");
         tree.Dir("elsewhere");
         const fs::path image = tree.Path("disk.img"), disk = tree.Path("disk"), elsewhere = tree.Path("elsewhere");
-        std::string first, second, holder;
+        std::string first, second;
         const auto shell = [](const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; };
         const CNamespaceResult result = RunInOwnMountNamespace(
             [&] {
@@ -236,22 +236,24 @@ TEST(Journal, AFileIsPutBackWhereverItsDiskComesBack)
                     bOk &= shell("mount " + first + " " + elsewhere.string());
                     back = elsewhere;
                 } else {
-                    // The device it had is taken meanwhile: it comes back on another.
-                    bOk &= shell("truncate -s 1M " + tree.Path("other.img").string()) && shell("losetup -d " + first) &&
-                           AttachLoop(tree.Path("other.img").string(), holder) && AttachLoop(image.string(), second) &&
-                           second != first && shell("mount " + second + " " + disk.string());
+                    // The device it had stays taken: it comes back on another, whatever loop devices
+                    // other tests take and give back meanwhile.
+                    bOk &= AttachLoop(image.string(), second) && second != first &&
+                           shell("mount " + second + " " + disk.string());
                 }
-                CPosixFileSystem files(&map);
-                const CRestoreReport report = files.RestoreInterruptedDeletions();
-                const std::string path = (back / "x/only").string();
-                std::printf("%s: %zu restored%s%s, the directory holds %d private names\n", c.what,
-                            report.restored.size(), report.restored.empty() ? "" : ": ",
-                            report.restored.empty() ? "" : report.restored[0].GetString(), PrivateNames(back / "x"));
-                std::fflush(stdout);
-                bOk &= report.restored.size() == 1 && report.restored[0].View() == path &&
-                       Contents(path) == "the only copy" && PrivateNames(back / "x") == 0;
+                if (bOk) {
+                    CPosixFileSystem files(&map);
+                    const CRestoreReport report = files.RestoreInterruptedDeletions();
+                    const std::string path = (back / "x/only").string();
+                    std::printf("%s: %zu restored%s%s, the directory holds %d private names\n", c.what,
+                                report.restored.size(), report.restored.empty() ? "" : ": ",
+                                report.restored.empty() ? "" : report.restored[0].GetString(), PrivateNames(back / "x"));
+                    std::fflush(stdout);
+                    bOk &= report.restored.size() == 1 && report.restored[0].View() == path &&
+                           Contents(path) == "the only copy" && PrivateNames(back / "x") == 0;
+                }
                 shell("umount " + back.string());
-                for (const std::string& device : {first, second, holder})
+                for (const std::string& device : {first, second})
                     if (!device.empty())
                         shell("losetup -d " + device);
                 return bOk;

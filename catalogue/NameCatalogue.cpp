@@ -1,7 +1,5 @@
 #include "NameCatalogue.h"
 
-#include <absl/hash/hash.h>
-
 namespace {
 
 constexpr std::size_t kFirstSlots = 1024;
@@ -11,8 +9,6 @@ constexpr std::size_t kMovedPerAddition = 8;
 constexpr std::size_t kAdditionsPerStretch = 64;
 
 } // namespace
-
-std::uint64_t CNameCatalogue::Hash(std::string_view name) { return absl::Hash<std::string_view>()(name); }
 
 CNameCatalogue::CSlot& CNameCatalogue::CTable::Probe(std::string_view name, std::uint64_t nHash) const
 {

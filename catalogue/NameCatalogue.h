@@ -11,6 +11,7 @@
 
 #include "BlockArena.h"
 #include "FileEntry.h"
+#include "FileSystem.h"
 #include "ZeroedBlock.h"
 
 #include <cstddef>
@@ -30,7 +31,14 @@ public:
     bool IsEmpty() const { return m_nCount == 0; }
 
     // The entry of the name (its bytes exactly: names that differ in case are two), or null.
-    CFileEntry* Find(std::string_view name) const { return m_nCount == 0 ? nullptr : Find(name, Hash(name)); }
+    CFileEntry* Find(std::string_view name) const { return m_nCount == 0 ? nullptr : Find(name, NameHash(name)); }
+    // Starts fetching from memory the slot a name of this NameHash is looked up in first: a lookup
+    // of a name that far ahead then finds it in the cache.
+    void Prefetch(std::uint64_t nHash) const
+    {
+        if (m_table.Count() > 0)
+            __builtin_prefetch(&m_table.Slots()[nHash & (m_table.Count() - 1)]);
+    }
     // The entry of the name, and false; or, where there is none, a new entry and true: the one
     // make(strName) gives, strName being the name in a buffer beside the entry. The name is hashed
     // once. Throws std::bad_alloc, leaving the catalogue as it was, when the slots cannot grow or
@@ -38,7 +46,12 @@ public:
     template <class MakeFn>
     std::pair<CFileEntry*, bool> FindOrAdd(std::string_view name, MakeFn make)
     {
-        const std::uint64_t nHash = Hash(name);
+        return FindOrAdd(name, NameHash(name), make);
+    }
+    // The same with the name's NameHash made beforehand.
+    template <class MakeFn>
+    std::pair<CFileEntry*, bool> FindOrAdd(std::string_view name, std::uint64_t nHash, MakeFn make)
+    {
         if (CFileEntry* pEntry = m_nCount == 0 ? nullptr : Find(name, nHash))
             return {pEntry, false};
         MakeRoom();
@@ -75,7 +88,6 @@ private:
         // The slot of the name, or the empty one where it would go.
         CSlot& Probe(std::string_view name, std::uint64_t nHash) const;
     };
-    static std::uint64_t Hash(std::string_view name);
     CFileEntry* Find(std::string_view name, std::uint64_t nHash) const;
     // Room for one more name: the next table prepared and then taken when the slots are full,
     // and a few more old slots moved over.

@@ -33,7 +33,11 @@ void CTwinlistDoc::EmptyLists()
 void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
 {
     const bool bReadOnly = (record.attrib & _A_RDONLY) != 0;
-    const auto [pFound, bNew] = m_catalogue.FindOrAdd(record.name.View(), [&](const CString& strName) {
+    for (int i = 0; i < record.nUpcoming; ++i)
+        m_catalogue.Prefetch(record.upcoming[i]);
+    const std::string_view name = record.name.View();
+    const std::uint64_t nHash = record.nameHash != 0 ? record.nameHash : NameHash(name);
+    const auto [pFound, bNew] = m_catalogue.FindOrAdd(name, nHash, [&](const CString& strName) {
         return CFileEntry(strName, record.wr_time, record.wr_date, record.size, strDir, 0, record.id, bReadOnly);
     });
     if (bNew)

@@ -315,8 +315,9 @@ TEST(CancelModel, AWalkReadAheadKeepsAPrefixOfIt)
                 model.AddFile(order[n - 1]);
             bMatched = n >= static_cast<std::size_t>(nCancelAfter) && model.Names() == nNames && model.Lines() == lines;
             // Taken once the last file was followed, it may still give the counts.
-            if (bMatched && (n < order.size() || app.Pane0() != "Scan terminated early"))
+            if (bMatched && (n < order.size() || app.Pane0() != "Scan terminated early")) {
                 EXPECT_EQ(app.Pane0(), Result(model, n < order.size()));
+            }
         }
         EXPECT_TRUE(bMatched) << lines.size() << " lines, " << nNames << " names";
     }

@@ -29,6 +29,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +124,33 @@ TEST_F(FindService, EveryFileComesWithTheDetailsOfItsStat)
         }
     }
     EXPECT_EQ(nFiles, 3);
+}
+
+// A file's name comes hashed as the catalogue hashes it (the name as the drive writes it), and
+// each file after the first was foretold, by its hash, by one returned before it.
+TEST_F(FindService, FilesComeHashedAndForetold)
+{
+    for (int i = 0; i < 30; ++i)
+        tree.File("f" + std::to_string(i));
+    tree.Dir("Sub");
+    tree.Dir("Other");
+    tree.File("back\\slash");
+    std::set<std::uint64_t> foretold;
+    int nFiles = 0;
+    CFindRecord r;
+    for (int n = files.FindFirst(CString("c:\\*.*"), _A_SUBDIR, r); n == 0; n = files.FindNext(r)) {
+        const std::string name(r.name.View());
+        if (r.attrib & _A_SUBDIR) {
+            EXPECT_EQ(r.nameHash, 0u) << name;
+        } else {
+            EXPECT_EQ(r.nameHash, NameHash(r.name.View())) << name;
+            if (nFiles++ > 0) {
+                EXPECT_TRUE(foretold.count(r.nameHash)) << name;
+            }
+        }
+        foretold.insert(r.upcoming.begin(), r.upcoming.begin() + r.nUpcoming);
+    }
+    EXPECT_EQ(nFiles, 31);
 }
 
 TEST_F(FindService, SizesAndTimes)

@@ -287,7 +287,7 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
         if (bPlain && d->d_type == DT_DIR) {
             if (attribMask & _A_SUBDIR) {
                 const auto [nName, nLength] = addName(d->d_name);
-                listing.entries.push_back(CEntry{nName, nLength, 0, {}, 0, 0, _A_SUBDIR});
+                listing.entries.push_back(CEntry{nName, nLength, 0, 0, {}, 0, 0, _A_SUBDIR});
             }
             continue;
         }
@@ -300,8 +300,11 @@ void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing
             continue;
         const CDosDateTime dt = times.Convert(static_cast<std::time_t>(stx.stx_mtime.tv_sec));
         const auto [nName, nLength] = addName(d->d_name);
-        listing.entries.push_back(CEntry{nName, nLength, stx.stx_size, IdentityOf(stx), dt.wTime, dt.wDate,
-                                         AttributeOf(stx)});
+        const BYTE attrib = AttributeOf(stx);
+        const std::uint64_t nHash =
+            (attrib & _A_SUBDIR) ? 0 : NameHash(std::string_view(listing.names.data() + nName, nLength));
+        listing.entries.push_back(
+            CEntry{nName, nLength, nHash, stx.stx_size, IdentityOf(stx), dt.wTime, dt.wDate, attrib});
     }
     if (fd == listing.held.Get())
         return;

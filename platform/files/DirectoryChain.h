@@ -27,6 +27,7 @@ struct CDirectory {
 struct CEntry {
     std::uint32_t nName; // where the name starts among the names
     std::uint32_t nNameLength;
+    std::uint64_t nHash; // a file's NameHash, made by the thread that read it; 0 for a directory
     std::uint64_t size;
     CFileIdentity id;
     WORD wTime;

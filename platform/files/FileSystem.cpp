@@ -2,6 +2,8 @@
 
 #include "PosixFileSystem.h"
 
+#include <absl/hash/hash.h>
+
 namespace {
 
 CFileSystem*& CurrentFileSystem()
@@ -12,6 +14,8 @@ CFileSystem*& CurrentFileSystem()
 }
 
 } // namespace
+
+std::uint64_t NameHash(std::string_view name) { return absl::Hash<std::string_view>()(name); }
 
 CFileSystem& AfxGetFileSystem() { return *CurrentFileSystem(); }
 

@@ -204,6 +204,7 @@ int CMemoryFileSystem::FindNext(CFindRecord& record)
         record.attrib = _A_ARCH;
         record.size = 0;
         record.id = CFileIdentity{0, ~state->nGenerated};
+        record.nameHash = NameHash(record.name.View());
         return 0;
     }
     if (!state || state->next >= state->entries.size()) {
@@ -217,6 +218,9 @@ int CMemoryFileSystem::FindNext(CFindRecord& record)
     record.wr_time = e.wTime;
     record.wr_date = e.wDate;
     record.id = CFileIdentity{0, e.ino, 0};
+    // Hashed as the host's reading threads hash a file's name, so that the catalogue's use of it
+    // is tried on every walk.
+    record.nameHash = (e.attrib & _A_SUBDIR) ? 0 : NameHash(e.name.View());
     return 0;
 }
 

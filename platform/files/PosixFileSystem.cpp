@@ -88,8 +88,17 @@ int CPosixFileSystem::FindNext(CFindRecord& record)
             return FIND_INTERRUPTED;
         }
     }
-    const CEntry& e = state->batch[state->nNext++];
+    const std::size_t n = state->nNext++;
+    const CEntry& e = state->batch[n];
     ++state->nHanded;
+    record.nameHash = e.nHash;
+    // The names the walk files next: on from the name after this at a batch's first entry, and
+    // then the one that many places on, so that each is asked for that many names beforehand.
+    record.nUpcoming = 0;
+    const std::size_t nAhead = record.upcoming.size();
+    for (std::size_t i = n == 0 ? 1 : n + nAhead; i <= n + nAhead && i < state->batch.size(); ++i)
+        if (const std::uint64_t nHash = state->batch[i].nHash)
+            record.upcoming[record.nUpcoming++] = nHash;
     // In the record's own buffer: a walk allocates for a name only where the catalogue keeps it.
     record.name.SetString(state->names.data() + e.nName, static_cast<int>(e.nNameLength));
     record.attrib = e.attrib;

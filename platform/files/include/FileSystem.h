@@ -6,9 +6,11 @@
 #include "ScopedOverride.h"
 #include "Types.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -93,6 +95,10 @@ public:
     virtual ~CFindState() = default;
 };
 
+// The hash the catalogue files a name under: the same on every thread of one run, so that the
+// threads that read a directory can hash its names for the thread that files them.
+std::uint64_t NameHash(std::string_view name);
+
 // One enumeration's record, owned by the caller; nested enumerations use separate records.
 struct CFindRecord {
     BYTE attrib = 0;
@@ -101,6 +107,11 @@ struct CFindRecord {
     std::uint64_t size = 0;
     CString name;
     CFileIdentity id; // with the last write, the size and the read-only bit: read while the directory was open
+    std::uint64_t nameHash = 0; // NameHash(name) where the file system made it beforehand, else 0
+    // The hashes of names this enumeration returns next (a few on, the first time more), so that
+    // their places in the catalogue are fetched from memory before they are asked for.
+    std::array<std::uint64_t, 8> upcoming{};
+    int nUpcoming = 0;
     // The directory being listed, as FindFirst found it: a walk that meets it again by another
     // road (a bind mount, a directory moved meanwhile) can tell.
     CFileIdentity directory;

@@ -288,7 +288,7 @@ bool CDeletionJournal::IsRecordedFile(int dirFd, const CJournalEntry& e)
     return file.stx_size == e.size && IdentityOf(file).btimeNs == e.btimeNs;
 }
 
-void CDeletionJournal::Drop(const std::set<std::pair<std::string, std::string>>& settled)
+void CDeletionJournal::Erase(const std::function<bool(const CJournalEntry&)>& settled)
 {
     const CFd dirFd = OpenDirectory(false);
     if (dirFd.Get() < 0)
@@ -297,8 +297,13 @@ void CDeletionJournal::Drop(const std::set<std::pair<std::string, std::string>>&
     if (!journalLock.Held())
         return;
     std::vector<CJournalEntry> entries = Read(dirFd.Get());
-    std::erase_if(entries, [&](const CJournalEntry& e) { return settled.contains({e.dir, e.hidden}); });
-    Write(dirFd.Get(), entries);
+    std::erase_if(entries, settled);
+    Write(dirFd.Get(), entries); // an entry left over is harmless: its private name is found gone
+}
+
+void CDeletionJournal::Drop(const std::set<std::pair<std::string, std::string>>& settled)
+{
+    Erase([&](const CJournalEntry& e) { return settled.contains({e.dir, e.hidden}); });
 }
 
 bool CDeletionJournal::HoldOwnership(int dirFd)
@@ -399,15 +404,7 @@ bool CDeletionJournal::Record(CJournalEntry entry)
 void CDeletionJournal::Clear(const std::string& hidden)
 {
     const std::lock_guard lock(m_mutex);
-    const CFd dirFd = OpenDirectory(false);
-    if (dirFd.Get() < 0)
-        return;
-    const CJournalLock journalLock(dirFd.Get());
-    if (!journalLock.Held())
-        return;
-    std::vector<CJournalEntry> entries = Read(dirFd.Get());
-    std::erase_if(entries, [&](const CJournalEntry& e) { return e.hidden == hidden && IsOurs(e.owner); });
-    Write(dirFd.Get(), entries); // an entry left over is harmless: its private name is found gone
+    Erase([&](const CJournalEntry& e) { return e.hidden == hidden && IsOurs(e.owner); });
 }
 
 void CDeletionJournal::Ended(const std::string& hidden)

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -106,6 +107,8 @@ private:
     // Whether the file under e's private name in dirFd is the one recorded (for an entry of the
     // earlier form: dirFd and the file are on its device, and the file has its inode).
     static bool IsRecordedFile(int dirFd, const CJournalEntry& e);
+    // Takes the entries for which settled holds out of the journal, under its lock.
+    void Erase(const std::function<bool(const CJournalEntry&)>& settled);
     // Takes the entries settled out of the journal, each by its directory and private name.
     void Drop(const std::set<std::pair<std::string, std::string>>& settled);
     void RemoveLeftovers(int dirFd) const;

@@ -2,6 +2,7 @@
 // a drive that stopped answering and a program that ended meanwhile) loses nothing: the journal
 // puts the file back at the next start, never over a file that took its name.
 
+#include "ChildProcess.h"
 #include "DeleteAsListed.h"
 #include "DriveMap.h"
 #include "Listing.h"
@@ -43,18 +44,6 @@ int PrivateNames(const fs::path& dir)
     for (const auto& e : fs::directory_iterator(dir))
         n += e.path().filename().string().rfind(".twinlist-delete-", 0) == 0;
     return n;
-}
-
-// Runs work in a child process, as one run of the program; its exit status, or 128 and the
-// signal that ended it.
-int InChildProcess(const std::function<int()>& work)
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(work());
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // move nothing; two processes with one pid (two PID namespaces) keep their deletions apart; the
 // files of ended owners and stray temporary files go.
 
+#include "ChildProcess.h"
 #include "DeleteAsListed.h"
 #include "DeletionJournal.h"
 #include "DriveMap.h"
@@ -38,24 +39,13 @@ std::string Contents(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs work in a child process; its exit status, or 128 and the signal that ended it.
-int InChild(const std::function<int()>& work)
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(work());
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
-
 // Runs work as pid 1 of a PID namespace of its own, as a sandboxed desktop program runs.
 int InOwnPidNamespace(const std::function<int()>& work)
 {
-    return InChild([&] {
+    return InChildProcess([&] {
         if (unshare(CLONE_NEWPID) != 0)
             return 77;
-        return InChild([&] { return getpid() == 1 ? work() : 78; });
+        return InChildProcess([&] { return getpid() == 1 ? work() : 78; });
     });
 }
 
@@ -74,7 +64,7 @@ CJournalEntry EntryFor(const fs::path& dir, const std::string& name, const std::
 // Records entry in the journal at directory as a process that then ends, so that it is due.
 bool RecordAsEndedProcess(const fs::path& directory, const CJournalEntry& entry)
 {
-    return InChild([&] { return CDeletionJournal(directory.string()).Record(entry) ? 0 : 1; }) == 0;
+    return InChildProcess([&] { return CDeletionJournal(directory.string()).Record(entry) ? 0 : 1; }) == 0;
 }
 
 std::vector<std::string> Names(const fs::path& dir)
@@ -159,7 +149,7 @@ TEST(JournalTrust, AJournalThatAnotherUserPlantedIsNotUsed)
     chmod(tree.Path("state").c_str(), 01777);
     ASSERT_EQ(chown(tree.Path("loot").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     const fs::path victim = tree.Path("victim"), journal = tree.Path("state/twinlist");
-    const int nPlanted = InChild([&] {
+    const int nPlanted = InChildProcess([&] {
         if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
             return 1;
         CDeletionJournal planted(journal.string());
@@ -312,7 +302,7 @@ TEST(JournalTrust, EndedOwnersAndStrayTemporaryFilesGo)
     tree.Dir("files");
     const fs::path journal = tree.Path("state/twinlist");
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(InChild([&] {
+        EXPECT_EQ(InChildProcess([&] {
                       CDeletionJournal killed(journal.string());
                       killed.Record(EntryFor(tree.Path("files"), "f", NewPrivateName(), tree.Path("files")));
                       raise(SIGKILL);

@@ -321,14 +321,18 @@ TEST(Shell, ProfileFile)
 
     config.File("notes.twl", "ignored");
     const std::string path = config.Path("notes.twl").string();
-    {
-        CAppFixture app;
+    // File > Open, the dialog answered with notes.twl.
+    const auto openNotes = [&](CAppFixture& app) {
         CFileDialogResponderScope open([&](CString& rPath) {
             rPath = CString(path);
             return TRUE;
         });
         app.PostCommand(ID_FILE_OPEN);
         app.Pump();
+    };
+    {
+        CAppFixture app;
+        openNotes(app);
         EXPECT_EQ(std::string(Frame(app)->GetWindowText().View()), "Twinlist - notes.twl");
     }
     EXPECT_EQ(profile(), "[Recent File List]\nFile1=" + path + "\n");
@@ -346,12 +350,7 @@ TEST(Shell, ProfileFile)
     testing::internal::CaptureStderr();
     {
         CAppFixture app;
-        CFileDialogResponderScope open([&](CString& rPath) {
-            rPath = CString(path);
-            return TRUE;
-        });
-        app.PostCommand(ID_FILE_OPEN);
-        app.Pump();
+        openNotes(app);
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("twinlist: the profile " + ini + " is not read and not written: it is not a regular file\n"),

@@ -35,6 +35,17 @@ bool Refused(const fs::path& first, const fs::path& second)
     return nReports == 1 && !map.Root('d');
 }
 
+// How many of the two directories the default drive map, read from this mount table, offers.
+int OfferedByDefault(const fs::path& a, const fs::path& b)
+{
+    std::ifstream in("/proc/self/mountinfo");
+    const CDriveMap defaults = CDriveMap::FromMountInfo(std::string(std::istreambuf_iterator<char>(in), {}));
+    int nShown = 0;
+    for (char letter : defaults.Letters())
+        nShown += defaults.Root(letter)->View() == a.string() || defaults.Root(letter)->View() == b.string();
+    return nShown;
+}
+
 // Deletes x:\name (a line) while y:\name is the other line of its name, the two drives mapped
 // as given: a map set directly is not checked, as if the map had let them through.
 CDeleteResult DeleteLine(const fs::path& c, const fs::path& d, const std::string& line, const std::string& other)
@@ -152,11 +163,7 @@ TEST(Views, OneImageOnTwoLoopDevices)
                    Shell("mount $(losetup -f --show " + image.string() + ") " + b.string());
         },
         [&] {
-            std::ifstream in("/proc/self/mountinfo");
-            const CDriveMap defaults = CDriveMap::FromMountInfo(std::string(std::istreambuf_iterator<char>(in), {}));
-            int nShown = 0;
-            for (char letter : defaults.Letters())
-                nShown += defaults.Root(letter)->View() == a.string() || defaults.Root(letter)->View() == b.string();
+            const int nShown = OfferedByDefault(a, b);
             bool bOk = nShown == 1 && Refused(a, b) && Refused(b, a);
             bOk &= DeleteLine(a, b, "c:\\only", "d:\\only") == CDeleteResult::LastCopy;
             bOk &= DeleteLine(a, b, "d:\\only", "c:\\only") == CDeleteResult::LastCopy;
@@ -194,11 +201,7 @@ TEST(Views, OneFileSystemThroughTwoDevices)
                    AttachLoop(first, second) && Shell("mount -o ro,nouuid,norecovery " + second + " " + b.string());
         },
         [&] {
-            std::ifstream in("/proc/self/mountinfo");
-            const CDriveMap defaults = CDriveMap::FromMountInfo(std::string(std::istreambuf_iterator<char>(in), {}));
-            int nShown = 0;
-            for (char letter : defaults.Letters())
-                nShown += defaults.Root(letter)->View() == a.string() || defaults.Root(letter)->View() == b.string();
+            const int nShown = OfferedByDefault(a, b);
             const bool bOneOffered = nShown == 1, bRefused = Refused(a, b) && Refused(b, a);
             // The only copy, whose other line is its view through b; a real copy whose only
             // other line is on b; and that copy with its other line on a, which proves it.

@@ -33,11 +33,7 @@ for step in renameat2:delay_exit unlinkat:delay_enter; do
     xdotool mousemove 300 200 click 1
     xdotool key ctrl+s
     sleep 1
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    xdotool mousemove $((X + 40)) $((Y + 52)) click 1
-    xdotool key ctrl+e
-    wait_for "the question" xdotool search --onlyvisible --name '^Twinlist$'
-    xdotool key Return # Yes
+    delete_first_line
     wait_for "the file to take its private name" bash -c "ls -A '$tree/c/a' '$tree/c/b' | grep -q '^.twinlist-delete-'"
     sleep 0.5
     # The program first: strace gone, the held call would go on.

@@ -51,11 +51,7 @@ choose_first_drive
 xdotool mousemove 300 200 click 1
 xdotool key ctrl+s
 sleep 1
-eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool mousemove $((X + 40)) $((Y + 52)) click 1
-xdotool key ctrl+e
-wait_for "the question" xdotool search --onlyvisible --name '^Twinlist$'
-xdotool key Return # Yes
+delete_first_line
 sleep 1
 wait_for "the refusal" xdotool search --onlyvisible --name '^Twinlist$'
 [ -e "$tree/c/a/dup.txt" ] && [ -e "$tree/c/b/dup.txt" ] || fail "a file was deleted without a journal of the user's own"

@@ -29,12 +29,7 @@ xdotool mousemove 300 200 click 1
 xdotool key ctrl+s
 wait_for "the result text" bash -c "[ \"\$(xwd -id $main -silent | python3 $here/xwdrows.py -18 -3)\" != '$idle' ]"
 
-# The first line, just under the toolbar.
-eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool mousemove $((X + 40)) $((Y + 52)) click 1
-xdotool key ctrl+e
-wait_for "the question" xdotool search --onlyvisible --name '^Twinlist$'
-xdotool key Return # Yes is the default
+delete_first_line
 wait_for "a file to go" bash -c "[ ! -e '$tree/a/dup.txt' ] || [ ! -e '$tree/b/dup.txt' ]"
 [ -e "$tree/a/dup.txt" ] || [ -e "$tree/b/dup.txt" ] || fail "both files went"
 

@@ -27,6 +27,16 @@ choose_first_drive() {
     wait_for "the dialog to close" bash -c "! xdotool search --onlyvisible --name '^Select Drives$'"
 }
 
+# Highlights the first line of the list ($main's, just under the toolbar), gives Delete Files and
+# answers its question with Yes, the default. Leaves the window's geometry in X and Y.
+delete_first_line() {
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    xdotool mousemove $((X + 40)) $((Y + 52)) click 1
+    xdotool key ctrl+e
+    wait_for "the question" xdotool search --onlyvisible --name '^Twinlist$'
+    xdotool key Return
+}
+
 # File > Exit, then the program must end with status 0.
 exit_program() {
     xdotool mousemove 300 200 click 1

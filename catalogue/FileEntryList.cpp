@@ -14,13 +14,13 @@ CFileEntryList::CFileEntryList(int nBlockSize) : m_list(nBlockSize) {}
 
 CFileEntryList::~CFileEntryList() { DeleteAll(); }
 
-POSITION CFileEntryList::GetHeadPosition() const
+POSITION CFileEntryList::GetHeadPosition()
 {
     MergeAll();
     return m_list.GetHeadPosition();
 }
 
-POSITION CFileEntryList::GetTailPosition() const
+POSITION CFileEntryList::GetTailPosition()
 {
     MergeAll();
     return m_list.GetTailPosition();
@@ -28,7 +28,7 @@ POSITION CFileEntryList::GetTailPosition() const
 
 void CFileEntryList::Append(std::unique_ptr<CFileEntry> pNew, std::uint32_t nFound) { m_unmerged.Add(pNew, nFound); }
 
-CFileEntryList::CIndex& CFileEntryList::Index() const
+CFileEntryList::CIndex& CFileEntryList::Index()
 {
     if (!m_firstOfName) {
         CIndex& index = m_firstOfName.emplace(CKeyLess{&m_list});
@@ -49,7 +49,7 @@ CFileEntryList::CIndex& CFileEntryList::Index() const
     return *m_firstOfName;
 }
 
-void CFileEntryList::Place(CFileEntry* pEntry, bool bNameOfPlaced) const
+void CFileEntryList::Place(CFileEntry* pEntry, bool bNameOfPlaced)
 {
     if (m_bIntoEmpty) {
         // The usual merge, once, into a list that was empty: every line goes to the tail,
@@ -85,7 +85,7 @@ void CFileEntryList::Place(CFileEntry* pEntry, bool bNameOfPlaced) const
     m_posPlaced = position;
 }
 
-bool CFileEntryList::MergeSome(std::size_t nLines) const
+bool CFileEntryList::MergeSome(std::size_t nLines)
 {
     for (std::size_t n = 0; n < nLines; ++n) {
         if (!m_unmerged.Merging()) {
@@ -155,7 +155,7 @@ void CFileEntryList::DeleteAll()
     m_nCursor = 0;
 }
 
-POSITION CFileEntryList::FindIndex(int nIndex) const
+POSITION CFileEntryList::FindIndex(int nIndex)
 {
     MergeAll();
     const int nCount = GetCount();

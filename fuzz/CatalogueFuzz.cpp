@@ -31,7 +31,7 @@ std::string Name(std::uint8_t b)
 }
 
 // The duplicate list walked whole against the model: names, files and the highlight count.
-void CheckList(const CTwinlistDoc& doc, const std::vector<std::pair<std::string, int>>& duplicates)
+void CheckList(CTwinlistDoc& doc, const std::vector<std::pair<std::string, int>>& duplicates)
 {
     int nMarked = 0;
     std::size_t k = 0;

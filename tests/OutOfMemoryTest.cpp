@@ -64,7 +64,7 @@ private:
 
 // Each name catalogued once, the duplicate list ascending, no name on a single line, every
 // duplicate's name catalogued with mark 1, the highlight count right.
-void ExpectConsistent(const CTwinlistDoc& doc)
+void ExpectConsistent(CTwinlistDoc& doc)
 {
     std::vector<std::string> catalogue = CAppFixture::Names(doc.m_catalogue);
     for (std::size_t i = 1; i < catalogue.size(); ++i)

@@ -32,7 +32,7 @@ public:
 
     // The layout for the font of a paint's context; a font other than the one measured so far is
     // measured anew over the whole list, once.
-    CLayout Layout(const CDC& dc, const TEXTMETRIC& tm, const CFileEntryList& list);
+    CLayout Layout(const CDC& dc, const TEXTMETRIC& tm, CFileEntryList& list);
 
     // The name of the line at pos as it fits the name column of a layout: cut where it is too
     // wide, keeping where it differs from the different names before and after it.

@@ -14,7 +14,7 @@ namespace {
 
 // Whether another line of the list names the same file as the line at posEntry (two roads to
 // one file, such as a file moved during the search): deleting "the copy" would delete the file.
-bool IsNamedTwice(const CFileEntryList& list, POSITION posEntry)
+bool IsNamedTwice(CFileEntryList& list, POSITION posEntry)
 {
     const CFileIdentity& id = list.GetAt(posEntry)->m_id;
     if (id.ino == 0)

@@ -2,10 +2,10 @@
 // Lines of the duplicate list that a search has made but not yet merged into the list's name
 // order. A search appends them in the order it finds them; they are merged only when the list is
 // next read, usually once, at the end. They are kept in runs of a fixed length, each sorted as it
-// fills (a moment's work inside the walk), and handed out by a k-way merge of the runs (a binary
-// min-heap of their heads), one line at a time, so that a long list can be merged in pieces with
-// the window answering between them. No single step copies them all: a run is one block, let go
-// once merged.
+// fills (a moment's work inside the walk), and handed out by a k-way merge of the runs through a
+// binary min-heap of their heads (an external merge sort's two phases, in memory), one line at a
+// time, so that a long list can be merged in pieces with the window answering between them. No
+// single step copies them all: a run is one block, let go once merged.
 
 #include "FileEntry.h"
 

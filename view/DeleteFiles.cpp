@@ -135,8 +135,8 @@ void CTwinlistView::OnDeleteFiles()
 {
     CTwinlistDoc* pDoc = GetDocument();
     // While a drive is waited for, the window keeps answering, but nothing may act on the lines:
-    // Search, Delete Files, New and Open are disabled and clicks toggle nothing. A close asks no
-    // further question.
+    // every command whose update handler tests m_bDeleting is disabled, and clicks toggle nothing.
+    // A close asks no further question.
     const CScopedOverride<BOOL> deleting(pDoc->m_bDeleting, TRUE);
     const CScopedOverride<CWaitHook> waiting(AfxGetFileSystem().onWait, AfxPumpWhileWaiting);
     m_bStopDeleting = false;

@@ -125,7 +125,7 @@ void WriteBytes(std::FILE* f, std::string_view bytes)
     }
 }
 
-bool WriteList(const char* pszPath, const CFileEntryList& list)
+bool WriteList(const char* pszPath, CFileEntryList& list)
 {
     std::FILE* f = std::fopen(pszPath, "w");
     if (!f)

@@ -55,7 +55,7 @@ private:
     std::size_t m_nLines = 0;
 };
 
-std::vector<CFound> Lines(const CFileEntryList& list)
+std::vector<CFound> Lines(CFileEntryList& list)
 {
     std::vector<CFound> out;
     for (POSITION pos = list.GetHeadPosition(); pos;) {

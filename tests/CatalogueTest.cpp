@@ -28,7 +28,7 @@ CFindRecord Record(const std::string& name)
 
 std::vector<std::string> Names(const CNameCatalogue& catalogue) { return CAppFixture::Names(catalogue); }
 
-std::vector<std::string> Names(const CFileEntryList& list, bool bWithDir = false)
+std::vector<std::string> Names(CFileEntryList& list, bool bWithDir = false)
 {
     std::vector<std::string> out;
     for (POSITION pos = list.GetHeadPosition(); pos;) {

@@ -1,5 +1,5 @@
 #pragma once
-// A set that only grows, searched at every addition on the search's own thread: open addressing
+// A set that only grows (but for emptying), looked up before each addition: open addressing
 // with linear probing in one zeroed block of a power of two of slots, grown by incremental
 // resizing ("incremental rehash"). Growing takes a table twice the size and moves the old one's
 // slots over a few at each addition, so that no single addition holds the search: moving half a
@@ -10,11 +10,11 @@
 // zeroing its pages as the moves first wrote them took 20 to 100 ms with huge pages; a stretch
 // every 64 additions, since memory the system had not used before took up to 5 ms a stretch, and
 // a stretch per addition held one directory's pump for 50 ms.
-// The load limit is 70 %: past it the next table is prepared, and taken once resident (which 64
-// additions a stretch make it long before 80 %, where it is taken regardless). Below 80 % a linear
-// probe stays within a cache line or two, an empty slot ends every search, and a table of names
-// costs about a third less memory than at the 50 % of a table of directories, with no lookup
-// measurably slower (the search over a million files took the same time at either).
+// The load limit is 70 %: past it the next table is prepared, and taken once resident, which 64
+// additions a stretch make it long before 80 %, where it is taken regardless. A search that finds
+// nothing reads about 6 slots at 70 % (13 at 80 %), a cache line or two of 16-byte slots. A lower
+// limit only costs memory, up to twice the slots: the search over a million files (486,545 names,
+// 52,051 directories) took the same time with both tables at 50 % as at 70 % (2 cores).
 //
 // Traits, whose functions are static:
 //   Key                       what is looked up (the slot itself, or the slot's key and hash)
@@ -128,22 +128,26 @@ private:
         }
     };
 
-    // Room for one more slot: the next table prepared and then taken when the slots are full,
-    // and a few more old slots moved over.
+    // Room for one more slot: the next table prepared and then taken past the load limit, and a
+    // few more old slots moved over.
     void MakeRoom()
     {
-        const std::size_t nAfter = m_nCount + 1;
-        if (nAfter * 10 > m_table.Count() * 7) {
-            const bool bJustMade = !m_next.block.Get();
-            if (bJustMade) {
-                const std::size_t nSlots = m_table.Count() == 0 ? kFirstSlots : m_table.Count() * 2;
-                m_next = CTable{CZeroedBlock(nSlots * sizeof(Slot))}; // zeroed: every slot empty
-            }
-            if (((bJustMade || nAfter % kAdditionsPerStretch == 0) && m_next.block.TouchNext()) ||
-                nAfter * 10 > m_table.Count() * 8)
-                Grow();
-        }
+        if ((m_nCount + 1) * 10 > m_table.Count() * 7)
+            PrepareNext();
         MoveSome(kMovedPerAddition);
+    }
+    // Out of the lookups' way: it runs for a few additions of each growth only.
+    [[gnu::noinline]] void PrepareNext()
+    {
+        const std::size_t nAfter = m_nCount + 1;
+        const bool bJustMade = !m_next.block.Get();
+        if (bJustMade) {
+            const std::size_t nSlots = m_table.Count() == 0 ? kFirstSlots : m_table.Count() * 2;
+            m_next = CTable{CZeroedBlock(nSlots * sizeof(Slot))}; // zeroed: every slot empty
+        }
+        if (((bJustMade || nAfter % kAdditionsPerStretch == 0) && m_next.block.TouchNext()) ||
+            nAfter * 10 > m_table.Count() * 8)
+            Grow();
     }
     void Grow()
     {

@@ -50,7 +50,8 @@ public:
     {
         const auto [slot, bNew] = m_slots.FindOrAdd(CName{name, nHash}, [&] {
             auto* pStorage = static_cast<std::byte*>(m_arena.Allocate(sizeof(CFileEntry) + CString::StorageFor(name)));
-            return CSlot{nHash, ::new (pStorage) CFileEntry(make(CString::InStorage(pStorage + sizeof(CFileEntry), name)))};
+            const CString strName = CString::InStorage(pStorage + sizeof(CFileEntry), name);
+            return CSlot{nHash, ::new (pStorage) CFileEntry(make(strName))};
         });
         return {slot.pEntry, bNew};
     }

@@ -1,8 +1,7 @@
 #pragma once
 // The directories one search has entered, by identity (device and inode), across all its
 // drives: a directory met a second time, by a bind mount or because it moved during the walk,
-// is not walked again, so no file is listed as its own duplicate. No single entry holds the
-// search, however many directories came before (the table grows a little at each).
+// is not walked again, so no file is listed as its own duplicate.
 
 #include "FileSystem.h"
 #include "GrowingHashTable.h"

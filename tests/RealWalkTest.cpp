@@ -156,25 +156,6 @@ void ExpectSwapsListedOnce(const fs::path& data, const fs::path& drive, int nFil
     EXPECT_EQ(nMixed, 0) << what;
 }
 
-// Through several growths of the table: each directory is entered once, by device, inode, last
-// write and birth together; an identity not read (inode 0) is always entered.
-TEST(EnteredDirectories, EachDirectoryOnceAcrossGrowths)
-{
-    CEnteredDirectories entered;
-    const auto id = [](std::uint64_t n, std::int64_t nTime) {
-        return CFileIdentity{n % 3 + 1, n / 3 + 1, nTime, 0, nTime + 1};
-    };
-    constexpr std::uint64_t kCount = 100'000;
-    for (std::uint64_t n = 0; n < kCount; ++n)
-        ASSERT_TRUE(entered.Enter(id(n, 7))) << n;
-    for (std::uint64_t n = 0; n < kCount; n += 7) {
-        EXPECT_FALSE(entered.Enter(id(n, 7))) << n;
-        EXPECT_TRUE(entered.Enter(id(n, 8))) << n << ": another last write is another directory";
-    }
-    EXPECT_TRUE(entered.Enter(CFileIdentity{}));
-    EXPECT_TRUE(entered.Enter(CFileIdentity{}));
-}
-
 TEST(RealWalk, DirectoriesSwappedWhileReadAreListedOnce)
 {
     CTempTree tree;

@@ -5,11 +5,11 @@
 
 #include "ChildProcess.h"
 #include "DeleteAsListed.h"
-#include "DeletionJournal.h"
+#include "posix/DeletionJournal.h"
 #include "DriveMap.h"
-#include "FileSystemIdentity.h"
-#include "Identity.h"
-#include "PosixFileSystem.h"
+#include "posix/FileSystemIdentity.h"
+#include "posix/Identity.h"
+#include "posix/PosixFileSystem.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>

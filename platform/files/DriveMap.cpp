@@ -1,7 +1,7 @@
 #include "DriveMap.h"
 
-#include "FileSystemIdentity.h"
-#include "MountTable.h"
+#include "posix/FileSystemIdentity.h"
+#include "posix/MountTable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

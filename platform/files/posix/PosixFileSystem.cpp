@@ -241,18 +241,7 @@ CString CPosixFileSystem::GetVolumeLabel(char chLetter)
     }
     CLabelAsk& ask = *it->second;
     std::unique_lock lock(ask.mutex);
-    while (!ask.label) {
-        if (std::chrono::steady_clock::now() >= m_labelDeadline)
-            return {};
-        if (ask.done.wait_for(lock, std::chrono::milliseconds(10), [&] { return ask.label.has_value(); }))
-            break;
-        if (onWait) {
-            lock.unlock();
-            const bool bGoOn = onWait();
-            lock.lock();
-            if (!bGoOn && !ask.label)
-                return {};
-        }
-    }
+    if (!WaitPumping(lock, ask.done, m_labelDeadline, onWait, [&] { return ask.label.has_value(); }))
+        return {};
     return CString(*ask.label);
 }

@@ -1,8 +1,8 @@
 #include "DirectoryReader.h"
 
-#include "LeftBehind.h"
 #include "ReadPlan.h"
 #include "ReadingThreads.h"
+#include "StuckDrives.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -36,6 +36,15 @@ constexpr auto kRetireWait = std::chrono::milliseconds(200);
 
 // How often a reading thread looks again whether a drive's calls left behind have returned.
 constexpr auto kLeftBehindPoll = std::chrono::milliseconds(10);
+
+// The drives that reading threads of an ended walk were left in: a new walk reads nothing of such
+// a drive until they have returned, so a drive that stopped answering keeps the threads that were
+// in it, not one more for each search that tries it again.
+CStuckDrives& DrivesWithReadersLeftBehind()
+{
+    static CStuckDrives drives;
+    return drives;
+}
 
 } // namespace
 
@@ -101,7 +110,7 @@ struct CDirectoryReader::CShared {
             lock.lock();
         if (itCall) {
             if (bLeftBehind)
-                CLeftBehind::Instance().Remove(**itCall);
+                DrivesWithReadersLeftBehind().Remove(**itCall);
             inCall.erase(*itCall);
         }
         return !bOutOfMemory;
@@ -138,7 +147,7 @@ struct CDirectoryReader::CShared {
                     continue;
                 }
                 // Not into a drive where an earlier walk's thread is still stuck.
-                if (CLeftBehind::Instance().Holds(pItem->dir.root)) {
+                if (DrivesWithReadersLeftBehind().Holds(pItem->dir.root)) {
                     chain.Close();
                     wake.wait_for(lock, kLeftBehindPoll);
                     continue;
@@ -227,7 +236,7 @@ CDirectoryReader::~CDirectoryReader()
     if (!bEnded) {
         m_pShared->bLeftBehind = true;
         for (const std::string& root : m_pShared->inCall)
-            CLeftBehind::Instance().Add(root);
+            DrivesWithReadersLeftBehind().Add(root);
     }
     std::vector<CRetired> retired;
     retired.swap(m_pShared->retired); // a thread left behind keeps nothing of this walk

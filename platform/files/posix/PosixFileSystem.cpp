@@ -3,6 +3,7 @@
 #include "BoundedCall.h"
 #include "DrivePath.h"
 #include "MountTable.h"
+#include "StuckDrives.h"
 
 #include <stdio.h>
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -170,30 +170,13 @@ std::string ReadLabel(const std::string& root)
     return root;
 }
 
-// The drives whose label is being read now, by directory: a drive that stopped answering keeps
-// the one call that is in it, and is not asked again until that call returns.
-class CLabelsInFlight {
-public:
-    static CLabelsInFlight& Instance()
-    {
-        static CLabelsInFlight inFlight;
-        return inFlight;
-    }
-    bool Begin(const std::string& root)
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_roots.insert(root).second;
-    }
-    void End(const std::string& root)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_roots.erase(root);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::set<std::string> m_roots;
-};
+// The drives whose label is being read now: a drive that stopped answering keeps the one call
+// that is in it, and is not asked again until that call returns.
+CStuckDrives& DrivesReadingALabel()
+{
+    static CStuckDrives drives;
+    return drives;
+}
 
 // How long the labels of one offering of the drives are waited for, all together.
 constexpr auto kLabelTimeout = std::chrono::milliseconds(2000);
@@ -207,7 +190,7 @@ void CPosixFileSystem::AskLabels(const std::vector<char>& letters)
         auto pAsk = std::make_shared<CLabelAsk>();
         m_labelAsks[chLetter] = pAsk;
         const CString* root = DriveMap().Root(chLetter);
-        if (!root || !CLabelsInFlight::Instance().Begin(std::string(root->View()))) {
+        if (!root || !DrivesReadingALabel().AddFirst(std::string(root->View()))) {
             pAsk->label.emplace(); // no drive, or one still holding an earlier call: no label
             continue;
         }
@@ -217,7 +200,7 @@ void CPosixFileSystem::AskLabels(const std::vector<char>& letters)
                 label = ReadLabel(root);
             } catch (const std::bad_alloc&) {
             }
-            CLabelsInFlight::Instance().End(root);
+            DrivesReadingALabel().Remove(root);
             const std::lock_guard lock(pAsk->mutex);
             pAsk->label.emplace(std::move(label));
             pAsk->done.notify_all();

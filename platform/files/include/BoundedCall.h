@@ -14,21 +14,21 @@
 #include <thread>
 #include <utility>
 
-// Waits on done, lock held, until ended() holds, running onWait (when set) about every 10 ms
+// Waits on done, lock held, until ended() holds, running pump (when set) about every 10 ms
 // meanwhile with the lock released, so that the caller's window keeps answering. False where
-// deadline came first, or onWait returned FALSE before ended() held.
+// deadline came first, or the pump returned FALSE before ended() held.
 template <class Ended>
 bool WaitPumping(std::unique_lock<std::mutex>& lock, std::condition_variable& done,
-                 std::chrono::steady_clock::time_point deadline, const CWaitHook& onWait, Ended ended)
+                 std::chrono::steady_clock::time_point deadline, const CPumpHook& pump, Ended ended)
 {
     while (!ended()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         if (done.wait_for(lock, std::chrono::milliseconds(10), ended))
             break;
-        if (onWait) {
+        if (pump) {
             lock.unlock();
-            const bool bGoOn = onWait();
+            const bool bGoOn = pump();
             lock.lock();
             if (!bGoOn && !ended())
                 return false;
@@ -38,10 +38,10 @@ bool WaitPumping(std::unique_lock<std::mutex>& lock, std::condition_variable& do
 }
 
 // Runs call on a thread of its own and waits for it as WaitPumping does. Gives up after timeout,
-// or when onWait returns FALSE: the call is then left to end on its own and its result is
+// or when the pump returns FALSE: the call is then left to end on its own and its result is
 // dropped. call must own everything it uses: it may outlive the caller.
 template <class T, class Call>
-std::optional<T> CallBounded(Call call, std::chrono::milliseconds timeout, const CWaitHook& onWait)
+std::optional<T> CallBounded(Call call, std::chrono::milliseconds timeout, const CPumpHook& pump)
 {
     struct CState {
         std::mutex mutex;
@@ -70,7 +70,7 @@ std::optional<T> CallBounded(Call call, std::chrono::milliseconds timeout, const
     }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(state->mutex);
-    if (!WaitPumping(lock, state->done, deadline, onWait, [&] { return state->result.has_value() || state->error; }))
+    if (!WaitPumping(lock, state->done, deadline, pump, [&] { return state->result.has_value() || state->error; }))
         return std::nullopt;
     if (state->error)
         std::rethrow_exception(state->error);

@@ -9,7 +9,7 @@
 //   exactly as a walk on one thread would (status texts, its pumps, the flag test after each
 //   file) and hands each file to the document's AddFile, which asks the catalogue whether the
 //   name is new. It never touches the file system: it waits for a batch with a timeout and calls
-//   its wait hook meanwhile, so a directory of millions of entries, an endless one or a drive
+//   its pump meanwhile, so a directory of millions of entries, an endless one or a drive
 //   that stopped answering never stops it from answering.
 //   It takes a batch from its directory's own hand-off, not through the lock the readers share,
 //   which it takes once per directory; the plan's records are made and let go outside that

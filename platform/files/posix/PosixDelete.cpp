@@ -169,7 +169,7 @@ CDeleteOutcome CPosixFileSystem::Delete(const CString& path, const CFileExpectat
     const auto pControl = job.pControl;
     const auto result = CallBounded<CDeleteJob::CResult>([job = std::move(job)] { return job.Run(); },
                                                           std::chrono::duration_cast<std::chrono::milliseconds>(kDeleteTimeout),
-                                                          onWait);
+                                                          pump);
     if (!result) {
         pControl->bAbandoned = true;
         CSignalsDeferred::Release(*pControl);
@@ -184,7 +184,7 @@ CRestoreReport CPosixFileSystem::RestoreInterruptedDeletions()
 {
     const auto report = CallBounded<CRestoreReport>([] { return CDeletionJournal::Instance().Replay(); },
                                                     std::chrono::duration_cast<std::chrono::milliseconds>(kDeleteTimeout),
-                                                    onWait);
+                                                    pump);
     return report ? *report : CRestoreReport{};
 }
 

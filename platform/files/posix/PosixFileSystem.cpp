@@ -27,10 +27,10 @@ public:
     std::vector<CEntry> batch;
     std::string names; // the batch's names
     std::size_t nNext = 0; // the next entry of the batch
-    std::size_t nHanded = 0; // entries handed out since the wait hook last ran
+    std::size_t nHanded = 0; // entries handed out since the pump last ran
 };
 
-// Inside a large directory the wait hook runs after this many entries even when none had to be
+// Inside a large directory the pump runs after this many entries even when none had to be
 // waited for, so the caller keeps answering.
 constexpr std::size_t kEntriesPerBatch = 1024;
 
@@ -69,14 +69,14 @@ int CPosixFileSystem::FindNext(CFindRecord& record)
     }
     if (state->nHanded >= kEntriesPerBatch) {
         state->nHanded = 0;
-        if (!KeepWaiting()) {
+        if (!Pump()) {
             record.state.reset();
             return FIND_INTERRUPTED;
         }
     }
     if (state->nNext == state->batch.size()) {
         state->nNext = 0;
-        switch (m_pReader->Take(state->pItem, state->batch, state->names, record.directory, [this] { return KeepWaiting(); })) {
+        switch (m_pReader->Take(state->pItem, state->batch, state->names, record.directory, [this] { return Pump(); })) {
         case CDirectoryReader::CNext::Entry:
             break;
         case CDirectoryReader::CNext::End:
@@ -121,7 +121,7 @@ std::vector<char> CPosixFileSystem::GetDrives()
     // an answer the drives stay as they were.
     if (!m_pDriveMap && !std::getenv("TWINLIST_DRIVES")) {
         if (auto fresh = CallBounded<CDriveMap>([] { return CDriveMap::FromMountInfo(ReadMountInfo()); },
-                                                std::chrono::milliseconds(2000), onWait))
+                                                std::chrono::milliseconds(2000), pump))
             AfxSetDriveMap(*fresh);
     }
     std::vector<char> letters = DriveMap().Letters();
@@ -224,7 +224,7 @@ CString CPosixFileSystem::GetVolumeLabel(char chLetter)
     }
     CLabelAsk& ask = *it->second;
     std::unique_lock lock(ask.mutex);
-    if (!WaitPumping(lock, ask.done, m_labelDeadline, onWait, [&] { return ask.label.has_value(); }))
+    if (!WaitPumping(lock, ask.done, m_labelDeadline, pump, [&] { return ask.label.has_value(); }))
         return {};
     return CString(*ask.label);
 }

@@ -132,12 +132,10 @@ public:
     // The search is over: every descriptor held for enumerations and reading ahead is given
     // back (a searched drive can be unmounted). A read stuck in the file system is left behind.
     virtual void ReleaseDirectories() {}
-    // Deletes the file at path (X:\dir\name), and says why not where it did not: not a regular
-    // file, read-only (also for root), missing, a link or another mount on the way, or, with
-    // pExpected, no longer the file that was found (another file, size, last write, change or
-    // birth; named twice with one link) or the last copy, or a copy that only FUSE or network
-    // drives show. No other file is ever deleted in its
-    // place, even when names are exchanged meanwhile.
+    // Deletes the file at path (X:\dir\name), or says in the outcome why not. With pExpected it
+    // goes only while it is still the file that was found and a copy of it remains elsewhere.
+    // No other file is ever deleted in its place, even when names are exchanged meanwhile; a
+    // deletion given up (a drive that did not answer, a pump that gave up) never happens later.
     virtual CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected = nullptr) = 0;
     // Puts back under its own name every file that an interrupted deletion (a kill, a crash, a
     // drive given up) left under a private name, never over another file. A drive that does not

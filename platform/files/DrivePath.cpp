@@ -2,6 +2,7 @@
 
 namespace {
 
+// A digit of the escapes in host names (DriveName writes capitals; either case is read back).
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9')

@@ -87,7 +87,7 @@ CDeleteJob::CResult CDeleteJob::Run() const
     // journal knows of it first: should the program end meanwhile, the next start puts it back.
     const CSignalsDeferred signals(pControl);
     const std::string hidden = NewPrivateName();
-    const CPlaceInFileSystem place = PlaceInFileSystem(dirFd.Get(), ParseMountInfo(ReadMountInfo()));
+    const CDirectoryInFileSystem place = DirectoryInFileSystem(dirFd.Get(), ParseMountInfo(ReadMountInfo()));
     if (place.fileSystem.empty())
         return {CDeleteResult::Refused};
     CDeletionJournal& journal = CDeletionJournal::Instance();

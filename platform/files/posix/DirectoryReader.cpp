@@ -249,7 +249,7 @@ CDirectoryReader::~CDirectoryReader()
     }
 }
 
-std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CDirectory& dir, UINT attribMask)
+std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CPathOnDrive& dir, UINT attribMask)
 {
     CShared& s = *m_pShared;
     CReadPlan::CSpent spent;

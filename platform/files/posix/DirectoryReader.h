@@ -46,7 +46,7 @@ public:
     ~CDirectoryReader();
 
     // Starts the walk's enumeration of dir; a drive's root starts a new walk.
-    std::shared_ptr<CItem> Begin(const CDirectory& dir, UINT attribMask);
+    std::shared_ptr<CItem> Begin(const CPathOnDrive& dir, UINT attribMask);
 
     enum class CNext { Entry, End, Interrupted };
     // The entries of an enumeration read since it was last asked (Entry: at least one, in out,

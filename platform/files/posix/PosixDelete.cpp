@@ -41,15 +41,6 @@ bool IsSameVersion(const struct statx& moved, const struct statx& checked)
            moved.stx_size == checked.stx_size && moved.stx_nlink == checked.stx_nlink;
 }
 
-// The host directory that holds a file, as the journal records it.
-std::string HostDirectory(const CDeleteTarget& target)
-{
-    std::string dir = target.root;
-    for (std::size_t i = 0; i + 1 < target.components.size(); ++i)
-        dir += (dir.empty() || dir.back() != '/' ? "/" : "") + target.components[i];
-    return dir;
-}
-
 // Tells the journal when a deletion has ended, however it ends.
 class CJournalled {
 public:
@@ -91,8 +82,9 @@ CDeleteJob::CResult CDeleteJob::Run() const
     if (place.fileSystem.empty())
         return {CDeleteResult::Refused};
     CDeletionJournal& journal = CDeletionJournal::Instance();
-    if (!journal.Record({HostDirectory(file), name, hidden, place.fileSystem, place.path, checked.stx_ino,
-                         IdentityOf(checked).btimeNs, checked.stx_size, {}}))
+    const std::string dir = file.HostPath(file.components.size() - 1); // the journal's host directory
+    if (!journal.Record({dir, name, hidden, place.fileSystem, place.path, checked.stx_ino, IdentityOf(checked).btimeNs,
+                         checked.stx_size, {}}))
         return {CDeleteResult::NoJournal};
     const CJournalled journalled(journal, hidden);
     if (!RenameNoReplace(dirFd.Get(), name, hidden)) {
@@ -140,13 +132,13 @@ constexpr auto kDeleteTimeout = std::chrono::seconds(5);
 
 } // namespace
 
-std::optional<CDeleteTarget> CPosixFileSystem::Target(const CString& path) const
+std::optional<CPathOnDrive> CPosixFileSystem::Target(const CString& path) const
 {
     const auto parsed = ParseDrivePath(path);
     const CString* root = parsed ? DriveMap().Root(parsed->chLetter) : nullptr;
     if (!root)
         return std::nullopt;
-    return CDeleteTarget{std::string(root->View()), std::move(parsed->components)};
+    return CPathOnDrive{std::string(root->View()), std::move(parsed->components)};
 }
 
 CDeleteOutcome CPosixFileSystem::Delete(const CString& path, const CFileExpectation* pExpected)

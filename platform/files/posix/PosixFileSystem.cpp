@@ -55,7 +55,7 @@ int CPosixFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecord
         }
     }
     auto state = std::make_unique<CPosixFindState>();
-    state->pItem = m_pReader->Begin(CDirectory{std::string(root->View()), std::move(parsed->components)}, attrib);
+    state->pItem = m_pReader->Begin(CPathOnDrive{std::string(root->View()), std::move(parsed->components)}, attrib);
     record.state = std::move(state);
     return FindNext(record);
 }

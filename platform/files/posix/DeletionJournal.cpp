@@ -44,8 +44,9 @@ std::string Hex(const std::string& bytes)
     return out.empty() ? "-" : out;
 }
 
-// A digit as Hex and RandomHex write it, lower case only: a line, or a private name, is taken only in
-// the form this program writes (a name of the user's in capitals is never taken for a private one).
+// A digit as Hex and RandomHex write it, lower case only, unlike HexDigitValue: a line, or a
+// private name, is taken only in the form this program writes (a name of the user's in capitals
+// is never taken for a private one).
 int LowerHexDigit(char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; }
 
 bool FromHex(const std::string& hex, std::string& out)

@@ -268,7 +268,7 @@ std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CPathOnDr
 
 CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out,
                                                std::string& outNames, CFileIdentity& directory,
-                                               const std::function<bool()>& keepWaiting)
+                                               const CPumpHook& pump)
 {
     CShared& s = *m_pShared;
     CItem& item = *pItem;
@@ -342,7 +342,7 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
         // came just in time (on a cold disk such waits added up to 25 ms without an answer).
         if (const auto after = std::chrono::steady_clock::now(); after - lastAsked >= kWaitSlice) {
             lastAsked = after;
-            if (!keepWaiting())
+            if (!pump())
                 return CNext::Interrupted;
         }
     }

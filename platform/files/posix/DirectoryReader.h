@@ -50,12 +50,11 @@ public:
 
     enum class CNext { Entry, End, Interrupted };
     // The entries of an enumeration read since it was last asked (Entry: at least one, in out,
-    // their names in outNames),
-    // waiting for them as long as keepWaiting says so, which is asked about every 10 ms of
-    // waiting. Running out of memory while reading throws std::bad_alloc here. directory: the
-    // identity of the directory read.
+    // their names in outNames), waiting for them as long as pump says so, which runs about every
+    // 10 ms of waiting. Running out of memory while reading throws std::bad_alloc here.
+    // directory: the identity of the directory read.
     CNext Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out, std::string& outNames,
-               CFileIdentity& directory, const std::function<bool()>& keepWaiting);
+               CFileIdentity& directory, const CPumpHook& pump);
     // Gives back an enumeration that has ended, with the buffers its entries were taken in. The
     // reading threads free them: freeing their memory here would wait for their heaps.
     void Retire(std::shared_ptr<CItem> pItem, std::vector<CEntry>&& entries, std::string&& names);

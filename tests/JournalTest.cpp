@@ -7,7 +7,7 @@
 #include "DriveMap.h"
 #include "Listing.h"
 #include "MountNamespace.h"
-#include "PosixFileSystem.h"
+#include "posix/PosixFileSystem.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>

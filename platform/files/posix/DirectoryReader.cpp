@@ -1,8 +1,8 @@
 #include "DirectoryReader.h"
 
-#include "LeftBehind.h"
 #include "ReadPlan.h"
 #include "ReadingThreads.h"
+#include "StuckDrives.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -36,6 +36,15 @@ constexpr auto kRetireWait = std::chrono::milliseconds(200);
 
 // How often a reading thread looks again whether a drive's calls left behind have returned.
 constexpr auto kLeftBehindPoll = std::chrono::milliseconds(10);
+
+// The drives that reading threads of an ended walk were left in: a new walk reads nothing of such
+// a drive until they have returned, so a drive that stopped answering keeps the threads that were
+// in it, not one more for each search that tries it again.
+CStuckDrives& DrivesWithReadersLeftBehind()
+{
+    static CStuckDrives drives;
+    return drives;
+}
 
 } // namespace
 
@@ -101,7 +110,7 @@ struct CDirectoryReader::CShared {
             lock.lock();
         if (itCall) {
             if (bLeftBehind)
-                CLeftBehind::Instance().Remove(**itCall);
+                DrivesWithReadersLeftBehind().Remove(**itCall);
             inCall.erase(*itCall);
         }
         return !bOutOfMemory;
@@ -138,7 +147,7 @@ struct CDirectoryReader::CShared {
                     continue;
                 }
                 // Not into a drive where an earlier walk's thread is still stuck.
-                if (CLeftBehind::Instance().Holds(pItem->dir.root)) {
+                if (DrivesWithReadersLeftBehind().Holds(pItem->dir.root)) {
                     chain.Close();
                     wake.wait_for(lock, kLeftBehindPoll);
                     continue;
@@ -227,7 +236,7 @@ CDirectoryReader::~CDirectoryReader()
     if (!bEnded) {
         m_pShared->bLeftBehind = true;
         for (const std::string& root : m_pShared->inCall)
-            CLeftBehind::Instance().Add(root);
+            DrivesWithReadersLeftBehind().Add(root);
     }
     std::vector<CRetired> retired;
     retired.swap(m_pShared->retired); // a thread left behind keeps nothing of this walk
@@ -240,7 +249,7 @@ CDirectoryReader::~CDirectoryReader()
     }
 }
 
-std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CDirectory& dir, UINT attribMask)
+std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CPathOnDrive& dir, UINT attribMask)
 {
     CShared& s = *m_pShared;
     CReadPlan::CSpent spent;
@@ -259,7 +268,7 @@ std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CDirector
 
 CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out,
                                                std::string& outNames, CFileIdentity& directory,
-                                               const std::function<bool()>& keepWaiting)
+                                               const CPumpHook& pump)
 {
     CShared& s = *m_pShared;
     CItem& item = *pItem;
@@ -333,7 +342,7 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
         // came just in time (on a cold disk such waits added up to 25 ms without an answer).
         if (const auto after = std::chrono::steady_clock::now(); after - lastAsked >= kWaitSlice) {
             lastAsked = after;
-            if (!keepWaiting())
+            if (!pump())
                 return CNext::Interrupted;
         }
     }

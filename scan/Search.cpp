@@ -76,7 +76,7 @@ private:
 class CSearchFiles {
 public:
     explicit CSearchFiles(CTwinlistDoc* pDoc)
-        : m_files(AfxGetFileSystem()), m_waiting(m_files.pump, [pDoc] {
+        : m_files(AfxGetFileSystem()), m_pumping(m_files.pump, [pDoc] {
               PumpOneMessage();
               return pDoc->m_bSearching == TRUE;
           })
@@ -88,7 +88,7 @@ public:
 
 private:
     CFileSystem& m_files;
-    CScopedOverride<CPumpHook> m_waiting;
+    CScopedOverride<CPumpHook> m_pumping;
 };
 
 } // namespace

@@ -138,7 +138,7 @@ void CTwinlistView::OnDeleteFiles()
     // every command whose update handler tests m_bDeleting is disabled, and clicks toggle nothing.
     // A close asks no further question.
     const CScopedOverride<BOOL> deleting(pDoc->m_bDeleting, TRUE);
-    const CScopedOverride<CPumpHook> waiting(AfxGetFileSystem().pump, AfxPumpWhileWaiting);
+    const CScopedOverride<CPumpHook> pumping(AfxGetFileSystem().pump, AfxPumpWhileWaiting);
     m_bStopDeleting = false;
     POSITION pos = pDoc->m_duplicates.GetHeadPosition();
     while (pos && !m_bStopDeleting) {
@@ -175,7 +175,7 @@ void CTwinlistView::OnDeleteFiles()
 
 void CTwinlistView::RestoreInterruptedDeletions()
 {
-    const CScopedOverride<CPumpHook> waiting(AfxGetFileSystem().pump, AfxPumpWhileWaiting);
+    const CScopedOverride<CPumpHook> pumping(AfxGetFileSystem().pump, AfxPumpWhileWaiting);
     const CRestoreReport report = AfxGetFileSystem().RestoreInterruptedDeletions();
     if (report.restored.empty() && report.kept.empty() && report.ignored.empty() && report.unusedJournal.IsEmpty())
         return;

@@ -37,6 +37,18 @@ bool WaitPumping(std::unique_lock<std::mutex>& lock, std::condition_variable& do
     return true;
 }
 
+// Runs run on a detached thread of its own; where no thread can be had, here, as calls were
+// always made.
+template <class Run>
+void RunDetached(Run run)
+{
+    try {
+        std::thread(run).detach();
+    } catch (const std::system_error&) {
+        run();
+    }
+}
+
 // Runs call on a thread of its own and waits for it as WaitPumping does. Gives up after timeout,
 // or when the pump returns FALSE: the call is then left to end on its own and its result is
 // dropped. call must own everything it uses: it may outlive the caller.
@@ -63,11 +75,7 @@ std::optional<T> CallBounded(Call call, std::chrono::milliseconds timeout, const
         state->error = error;
         state->done.notify_one();
     };
-    try {
-        std::thread(run).detach();
-    } catch (const std::system_error&) {
-        run(); // no thread to be had: the call is made here, as it always was
-    }
+    RunDetached(std::move(run));
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(state->mutex);
     if (!WaitPumping(lock, state->done, deadline, pump, [&] { return state->result.has_value() || state->error; }))

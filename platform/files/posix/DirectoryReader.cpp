@@ -50,7 +50,7 @@ CStuckDrives& DrivesWithReadersLeftBehind()
 
 // What the walk lets go of, for a reading thread to free.
 struct CDirectoryReader::CRetired {
-    std::shared_ptr<CItem> pItem;
+    std::shared_ptr<CPlannedDirectory> pItem;
     std::vector<CEntry> entries;
     std::string names;
     CReadPlan::CSpent spent;
@@ -132,7 +132,7 @@ struct CDirectoryReader::CShared {
             std::uint64_t nChainGeneration = 0;
             std::unique_lock lock(mutex);
             while (!bStop) {
-                const std::shared_ptr<CItem> pItem = plan.NextWork();
+                const std::shared_ptr<CPlannedDirectory> pItem = plan.NextWork();
                 if (!pItem) {
                     // Nothing to do: hold no descriptor into any drive; short of descriptors,
                     // hold none while others may need them.
@@ -249,12 +249,12 @@ CDirectoryReader::~CDirectoryReader()
     }
 }
 
-std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CPathOnDrive& dir, UINT attribMask)
+std::shared_ptr<CPlannedDirectory> CDirectoryReader::Begin(const CPathOnDrive& dir, UINT attribMask)
 {
     CShared& s = *m_pShared;
     CReadPlan::CSpent spent;
     auto lock = s.LockForWalk();
-    std::shared_ptr<CItem> pItem = s.plan.Begin(dir, attribMask, spent);
+    std::shared_ptr<CPlannedDirectory> pItem = s.plan.Begin(dir, attribMask, spent);
     m_pWanted = pItem.get();
     s.WakeForWork();
     if (s.retired.empty())
@@ -266,12 +266,12 @@ std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CPathOnDr
     return pItem;
 }
 
-CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out,
+CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CPlannedDirectory>& pItem, std::vector<CEntry>& out,
                                                std::string& outNames, CFileIdentity& directory,
                                                const CPumpHook& pump)
 {
     CShared& s = *m_pShared;
-    CItem& item = *pItem;
+    CPlannedDirectory& item = *pItem;
     if (m_pWanted != pItem.get()) {
         // Back from a subdirectory: this enumeration is the walk's own again. The plan holds the
         // directory it wants, so the pointer names no other while it is m_pWanted.
@@ -348,7 +348,7 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
     }
 }
 
-void CDirectoryReader::Retire(std::shared_ptr<CItem> pItem, std::vector<CEntry>&& entries, std::string&& names)
+void CDirectoryReader::Retire(std::shared_ptr<CPlannedDirectory> pItem, std::vector<CEntry>&& entries, std::string&& names)
 {
     m_retired.push_back(CRetired{std::move(pItem), std::move(entries), std::move(names), {}});
 }

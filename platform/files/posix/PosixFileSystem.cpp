@@ -2,6 +2,7 @@
 
 #include "BoundedCall.h"
 #include "DrivePath.h"
+#include "HexDigit.h"
 #include "MountTable.h"
 #include "StuckDrives.h"
 
@@ -9,13 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -23,7 +22,7 @@ namespace {
 // taken from it last.
 class CPosixFindState : public CFindState {
 public:
-    std::shared_ptr<CDirectoryReader::CItem> pItem;
+    std::shared_ptr<CPlannedDirectory> pItem;
     std::vector<CEntry> batch;
     std::string names; // the batch's names
     std::size_t nNext = 0; // the next entry of the batch
@@ -138,9 +137,9 @@ std::string DecodeLabel(const std::string& name)
 {
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
-            std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
-            out += static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16));
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && HexDigitValue(name[i + 2]) >= 0 &&
+            HexDigitValue(name[i + 3]) >= 0) {
+            out += static_cast<char>(HexDigitValue(name[i + 2]) * 16 + HexDigitValue(name[i + 3]));
             i += 3;
         } else {
             out += name[i];
@@ -148,10 +147,6 @@ std::string DecodeLabel(const std::string& name)
     }
     return out;
 }
-
-} // namespace
-
-namespace {
 
 // The label of the file system that holds root: the name under /dev/disk/by-label of its device.
 // Where it has none, root itself, so that the drives can be told apart (the root file system
@@ -205,11 +200,7 @@ void CPosixFileSystem::AskLabels(const std::vector<char>& letters)
             pAsk->label.emplace(std::move(label));
             pAsk->done.notify_all();
         };
-        try {
-            std::thread(read).detach();
-        } catch (const std::system_error&) {
-            read(); // no thread to be had: asked here, as it always was
-        }
+        RunDetached(std::move(read));
     }
 }
 

@@ -2,9 +2,9 @@
 // addition, the next ones at the 717th, 1,434th and 2,868th, whose old slots move over during the
 // 128, 256 and 512 additions after. Then a user's keys: the directories a search entered.
 
+#include "GrowingHashTable.h"
 #include "ChildProcess.h"
 #include "EnteredDirectories.h"
-#include "GrowingHashTable.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +33,9 @@ struct CTraits {
     static std::uint64_t Hash(std::uint64_t key)
     {
         switch (kHash) {
-        case EHash::Mixed:
-            return Mix(key);
-        case EHash::SharedBy16:
-            return Mix(key / 16);
-        case EHash::Identity:
-            return key;
+        case EHash::Mixed: return Mix(key);
+        case EHash::SharedBy16: return Mix(key / 16);
+        case EHash::Identity: return key;
         }
         return 0;
     }

@@ -5,12 +5,12 @@
 
 #include "ChildProcess.h"
 #include "DeleteAsListed.h"
-#include "posix/DeletionJournal.h"
 #include "DriveMap.h"
+#include "TempTree.h"
+#include "posix/DeletionJournal.h"
 #include "posix/FileSystemIdentity.h"
 #include "posix/Identity.h"
 #include "posix/PosixFileSystem.h"
-#include "TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The walk on real trees that change and real mounts: every directory is read from the directory
 // that was entered, and every directory is walked by some drive.
 
-#include "posix/DirectoryChain.h"
 #include "DriveMap.h"
 #include "EnteredDirectories.h"
 #include "MountNamespace.h"
-#include "posix/PosixFileSystem.h"
 #include "TempTree.h"
+#include "posix/DirectoryChain.h"
+#include "posix/PosixFileSystem.h"
 
 #include <gtest/gtest.h>
 

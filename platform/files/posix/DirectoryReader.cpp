@@ -266,9 +266,9 @@ std::shared_ptr<CPlannedDirectory> CDirectoryReader::Begin(const CPathOnDrive& d
     return pItem;
 }
 
-CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CPlannedDirectory>& pItem, std::vector<CEntry>& out,
-                                               std::string& outNames, CFileIdentity& directory,
-                                               const CPumpHook& pump)
+CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CPlannedDirectory>& pItem,
+                                               std::vector<CEntry>& out, std::string& outNames,
+                                               CFileIdentity& directory, const CPumpHook& pump)
 {
     CShared& s = *m_pShared;
     CPlannedDirectory& item = *pItem;
@@ -348,7 +348,8 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CPlannedDir
     }
 }
 
-void CDirectoryReader::Retire(std::shared_ptr<CPlannedDirectory> pItem, std::vector<CEntry>&& entries, std::string&& names)
+void CDirectoryReader::Retire(std::shared_ptr<CPlannedDirectory> pItem, std::vector<CEntry>&& entries,
+                              std::string&& names)
 {
     m_retired.push_back(CRetired{std::move(pItem), std::move(entries), std::move(names), {}});
 }

@@ -83,8 +83,16 @@ CDeleteJob::CResult CDeleteJob::Run() const
         return {CDeleteResult::Refused};
     CDeletionJournal& journal = CDeletionJournal::Instance();
     const std::string dir = file.HostPath(file.components.size() - 1); // the journal's host directory
-    if (!journal.Record({dir, name, hidden, place.fileSystem, place.path, checked.stx_ino, IdentityOf(checked).btimeNs,
-                         checked.stx_size, {}}))
+    CJournalEntry entry{.dir = dir,
+                        .name = name,
+                        .hidden = hidden,
+                        .fileSystem = place.fileSystem,
+                        .pathInFileSystem = place.path,
+                        .ino = checked.stx_ino,
+                        .btimeNs = IdentityOf(checked).btimeNs,
+                        .size = checked.stx_size,
+                        .owner = {}}; // Record writes in its own
+    if (!journal.Record(std::move(entry)))
         return {CDeleteResult::NoJournal};
     const CJournalled journalled(journal, hidden);
     if (!RenameNoReplace(dirFd.Get(), name, hidden)) {
@@ -159,9 +167,9 @@ CDeleteOutcome CPosixFileSystem::Delete(const CString& path, const CFileExpectat
                 job.others.push_back(std::move(*target));
     }
     const auto pControl = job.pControl;
-    const auto result = CallBounded<CDeleteJob::CResult>([job = std::move(job)] { return job.Run(); },
-                                                          std::chrono::duration_cast<std::chrono::milliseconds>(kDeleteTimeout),
-                                                          pump);
+    const auto result =
+        CallBounded<CDeleteJob::CResult>([job = std::move(job)] { return job.Run(); },
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(kDeleteTimeout), pump);
     if (!result) {
         pControl->bAbandoned = true;
         CSignalsDeferred::Release(*pControl);
@@ -174,9 +182,9 @@ CDeleteOutcome CPosixFileSystem::Delete(const CString& path, const CFileExpectat
 
 CRestoreReport CPosixFileSystem::RestoreInterruptedDeletions()
 {
-    const auto report = CallBounded<CRestoreReport>([] { return CDeletionJournal::Instance().Replay(); },
-                                                    std::chrono::duration_cast<std::chrono::milliseconds>(kDeleteTimeout),
-                                                    pump);
+    const auto report =
+        CallBounded<CRestoreReport>([] { return CDeletionJournal::Instance().Replay(); },
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(kDeleteTimeout), pump);
     return report ? *report : CRestoreReport{};
 }
 

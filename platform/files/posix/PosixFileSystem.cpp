@@ -75,7 +75,8 @@ int CPosixFileSystem::FindNext(CFindRecord& record)
     }
     if (state->nNext == state->batch.size()) {
         state->nNext = 0;
-        switch (m_pReader->Take(state->pItem, state->batch, state->names, record.directory, [this] { return Pump(); })) {
+        switch (
+            m_pReader->Take(state->pItem, state->batch, state->names, record.directory, [this] { return Pump(); })) {
         case CDirectoryReader::CNext::Entry:
             break;
         case CDirectoryReader::CNext::End:

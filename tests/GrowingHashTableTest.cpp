@@ -14,6 +14,22 @@
 #include <stdexcept>
 #include <vector>
 
+// Keys well spread, in runs of 16 that share a hash (found by their key only), or laid one after
+// another (each old slot moved over lands beside the last). Outside the unnamed namespace, so
+// that the tests' names give them as hashes::Mixed and so on.
+namespace hashes {
+inline std::uint64_t Mix(std::uint64_t n) { return (n * 0x9E3779B97F4A7C15ull) ^ (n >> 7); }
+struct Mixed {
+    static std::uint64_t Of(std::uint64_t key) { return Mix(key); }
+};
+struct SharedBy16 {
+    static std::uint64_t Of(std::uint64_t key) { return Mix(key / 16); }
+};
+struct Identity {
+    static std::uint64_t Of(std::uint64_t key) { return key; }
+};
+} // namespace hashes
+
 namespace {
 
 struct CEntry {
@@ -21,31 +37,19 @@ struct CEntry {
     std::uint64_t value;
 };
 
-// Keys well spread, in runs of 16 that share a hash (found by their key only), or laid one after
-// another (each old slot moved over lands beside the last).
-enum class EHash { Mixed, SharedBy16, Identity };
-
-template <EHash kHash>
+template <class HashOf>
 struct CTraits {
     using Key = std::uint64_t;
     static bool IsEmpty(const CEntry& entry) { return entry.key == 0; }
-    static std::uint64_t Mix(std::uint64_t n) { return (n * 0x9E3779B97F4A7C15ull) ^ (n >> 7); }
-    static std::uint64_t Hash(std::uint64_t key)
-    {
-        switch (kHash) {
-        case EHash::Mixed: return Mix(key);
-        case EHash::SharedBy16: return Mix(key / 16);
-        case EHash::Identity: return key;
-        }
-        return 0;
-    }
+    static std::uint64_t Hash(std::uint64_t key) { return HashOf::Of(key); }
     static std::uint64_t Hash(const CEntry& entry) { return Hash(entry.key); }
     static bool Matches(const CEntry& entry, std::uint64_t key) { return entry.key == key; }
 };
 
-template <class Table>
+template <class HashOf>
 class GrowingHashTable : public testing::Test {
 protected:
+    using Table = CGrowingHashTable<CEntry, CTraits<HashOf>>;
     Table table;
 
     // Adds key, new: its slot is the one made.
@@ -74,10 +78,8 @@ protected:
     }
 };
 
-using Tables = testing::Types<CGrowingHashTable<CEntry, CTraits<EHash::Mixed>>,
-                              CGrowingHashTable<CEntry, CTraits<EHash::SharedBy16>>,
-                              CGrowingHashTable<CEntry, CTraits<EHash::Identity>>>;
-TYPED_TEST_SUITE(GrowingHashTable, Tables);
+using Hashes = testing::Types<hashes::Mixed, hashes::SharedBy16, hashes::Identity>;
+TYPED_TEST_SUITE(GrowingHashTable, Hashes);
 
 // Every key once, at every count through three growths and their moves and after many more: a key
 // added again is found, its slot unchanged, and not added twice.

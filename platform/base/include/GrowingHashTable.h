@@ -12,9 +12,10 @@
 // a stretch per addition held one directory's pump for 50 ms.
 // The load limit is 70 %: past it the next table is prepared, and taken once resident, which 64
 // additions a stretch make it long before 80 %, where it is taken regardless. A search that finds
-// nothing reads about 6 slots at 70 % (13 at 80 %), a cache line or two of 16-byte slots. A lower
-// limit only costs memory, up to twice the slots: the search over a million files (486,545 names,
-// 52,051 directories) took the same time with both tables at 50 % as at 70 % (2 cores).
+// nothing reads about 6 slots at 70 % (13 at 80 %): a cache line or two of the names' 16-byte
+// slots, two or three of the directories' 32-byte ones. A lower limit only costs memory, up to
+// twice the slots: the search over a million files (486,545 names, 52,051 directories) took the
+// same time with both tables at 50 % as at 70 % (2 cores).
 //
 // Traits, whose functions are static:
 //   Key                       what is looked up (the slot itself, or the slot's key and hash)

@@ -1,5 +1,6 @@
 #pragma once
-// A hexadecimal digit's value, either case: what the drive paths' "/XX" escapes are read with.
+// A hexadecimal digit's value, either case: what the drive paths' "/XX" escapes and udev's "\xHH"
+// in labels are read with.
 
 // 0 to 15; -1 for anything but a digit.
 constexpr int HexDigitValue(unsigned char c)

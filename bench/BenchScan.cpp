@@ -32,9 +32,9 @@ class CCountingFileSystem : public CFileSystem {
 public:
     explicit CCountingFileSystem(CFileSystem& inner) : m_inner(inner)
     {
-        m_inner.onWait = [this] { return KeepWaiting(); };
+        m_inner.pump = [this] { return Pump(); };
     }
-    ~CCountingFileSystem() override { m_inner.onWait = nullptr; }
+    ~CCountingFileSystem() override { m_inner.pump = nullptr; }
     void ReleaseDirectories() override { m_inner.ReleaseDirectories(); }
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override
     {
@@ -125,7 +125,7 @@ void WriteBytes(std::FILE* f, std::string_view bytes)
     }
 }
 
-bool WriteList(const char* pszPath, const CFileEntryList& list)
+bool WriteList(const char* pszPath, CFileEntryList& list)
 {
     std::FILE* f = std::fopen(pszPath, "w");
     if (!f)

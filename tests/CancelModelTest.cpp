@@ -55,7 +55,7 @@ private:
     std::size_t m_nLines = 0;
 };
 
-std::vector<CFound> Lines(const CFileEntryList& list)
+std::vector<CFound> Lines(CFileEntryList& list)
 {
     std::vector<CFound> out;
     for (POSITION pos = list.GetHeadPosition(); pos;) {
@@ -235,9 +235,9 @@ public:
     CCancellingFiles(CFileSystem& inner, CAppFixture& app, int nCancelAfter)
         : m_inner(inner), m_app(app), m_nCancelAfter(nCancelAfter)
     {
-        m_inner.onWait = [this] { return KeepWaiting(); };
+        m_inner.pump = [this] { return Pump(); };
     }
-    ~CCancellingFiles() override { m_inner.onWait = nullptr; }
+    ~CCancellingFiles() override { m_inner.pump = nullptr; }
     void ReleaseDirectories() override { m_inner.ReleaseDirectories(); }
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override
     {

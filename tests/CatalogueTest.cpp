@@ -2,18 +2,17 @@
 // against a simple model of what shows: the duplicate list in order, and both counts.
 
 #include "AppFixture.h"
+#include "ChildProcess.h"
 #include "TwinlistDoc.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <map>
 #include <random>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,7 +27,7 @@ CFindRecord Record(const std::string& name)
 
 std::vector<std::string> Names(const CNameCatalogue& catalogue) { return CAppFixture::Names(catalogue); }
 
-std::vector<std::string> Names(const CFileEntryList& list, bool bWithDir = false)
+std::vector<std::string> Names(CFileEntryList& list, bool bWithDir = false)
 {
     std::vector<std::string> out;
     for (POSITION pos = list.GetHeadPosition(); pos;) {
@@ -182,15 +181,7 @@ TEST(NameCatalogue, AGrowthWithoutMemoryLeavesItAsItWas)
         int nAdded = 0;
         for (; nAdded < 716; ++nAdded) // 70 % of the first 1,024 slots
             catalogue.FindOrAdd("n" + std::to_string(nAdded), entry);
-        long nKib = 0;
-        if (FILE* f = std::fopen("/proc/self/status", "r")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, f))
-                std::sscanf(line, "VmSize: %ld", &nKib);
-            std::fclose(f);
-        }
-        const rlimit limit{static_cast<rlim_t>(nKib) * 1024, RLIM_INFINITY};
-        setrlimit(RLIMIT_AS, &limit);
+        LimitAddressSpaceToNow();
         bool bThrew = false;
         try {
             catalogue.FindOrAdd("n716", entry);

@@ -4,8 +4,8 @@
 #include "DriveMap.h"
 #include "Listing.h"
 #include "MountNamespace.h"
-#include "PosixFileSystem.h"
 #include "TempTree.h"
+#include "posix/PosixFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -593,7 +593,7 @@ TEST_F(FindService, AnEndlessAndAStuckDirectoryGiveUpWhenTheCallerDoes)
         SCOPED_TRACE(c.pattern);
         // The caller gives up 300 ms in, as Cancel Search would; the enumeration must end soon after.
         const auto start = Clock::now();
-        files.onWait = [&] { return Clock::now() - start < std::chrono::milliseconds(300); };
+        files.pump = [&] { return Clock::now() - start < std::chrono::milliseconds(300); };
         int nEntries = 0;
         CFindRecord r;
         int n = files.FindFirst(CString(c.pattern), _A_SUBDIR, r);
@@ -603,7 +603,7 @@ TEST_F(FindService, AnEndlessAndAStuckDirectoryGiveUpWhenTheCallerDoes)
         EXPECT_EQ(nEntries > 0, c.bEntries);
         files.ReleaseDirectories(); // a stuck reading thread is left behind, not waited for
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
-        files.onWait = nullptr;
+        files.pump = nullptr;
     }
     // Searches of the drive cancelled again and again leave no more threads behind: a new walk
     // reads nothing of a drive where an earlier one's thread is still stuck.
@@ -620,11 +620,11 @@ TEST_F(FindService, AnEndlessAndAStuckDirectoryGiveUpWhenTheCallerDoes)
     const int nAfterFirst = readers();
     for (int i = 0; i < 5; ++i) {
         const auto start = Clock::now();
-        files.onWait = [&] { return Clock::now() - start < std::chrono::milliseconds(200); };
+        files.pump = [&] { return Clock::now() - start < std::chrono::milliseconds(200); };
         CFindRecord r;
         EXPECT_EQ(files.FindFirst(CString("c:\\stuck\\*.*"), _A_SUBDIR, r), FIND_INTERRUPTED);
         files.ReleaseDirectories();
-        files.onWait = nullptr;
+        files.pump = nullptr;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::printf("stalled drive: %d reading threads left after the first cancel, %d after five more\n", nAfterFirst,

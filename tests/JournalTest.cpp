@@ -7,8 +7,8 @@
 #include "DriveMap.h"
 #include "Listing.h"
 #include "MountNamespace.h"
-#include "PosixFileSystem.h"
 #include "TempTree.h"
+#include "posix/PosixFileSystem.h"
 
 #include <gtest/gtest.h>
 

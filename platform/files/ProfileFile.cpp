@@ -1,7 +1,7 @@
 #include "ProfileFile.h"
 
-#include "Fd.h"
 #include "UserDirectories.h"
+#include "posix/Fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -20,7 +20,7 @@
 
 // A directory of the plan, or the one the walk enumerates.
 struct CPlannedDirectory {
-    CDirectory dir;
+    CPathOnDrive dir;
     CListing listing;
     std::uint64_t nGeneration = 0; // the walk it belongs to
     bool bReading = false;
@@ -66,7 +66,7 @@ public:
     struct CSpent {
         CPlanned::node_type planned;
         CUnread::node_type unread;
-        CDirectory dir;
+        CPathOnDrive dir;
         std::vector<std::uint32_t> order;
     };
     // Made by the thread that read the batch, without the lock: the other threads and the walk
@@ -76,7 +76,7 @@ public:
     // The directory the walk begins to enumerate, from the plan where it was read ahead; a
     // drive's root, or another mask, begins a new walk, and what was planned for an earlier
     // one goes.
-    std::shared_ptr<CPlannedDirectory> Begin(const CDirectory& dir, UINT attribMask, CSpent& spent);
+    std::shared_ptr<CPlannedDirectory> Begin(const CPathOnDrive& dir, UINT attribMask, CSpent& spent);
     // The walk enumerates this one (again, back from a subdirectory): true when it was not.
     bool Want(const std::shared_ptr<CPlannedDirectory>& pDirectory);
     // What to read next, or null: the walk's own directory first, then the plan within its bound.

@@ -19,11 +19,11 @@ public:
     void AddDirectory(const CString& path, BYTE attrib = _A_SUBDIR);
     void AddFile(const CString& path, std::uint64_t size = 0, WORD wTime = 0, WORD wDate = 0, BYTE attrib = _A_ARCH);
     void SetUnreadable(const CString& path);
-    // A directory whose reading makes its enumeration wait nWaits times (onWait runs each time)
+    // A directory whose reading makes its enumeration wait nWaits times (the pump runs each time)
     // before the first entry, as a slow drive would.
     void SetSlow(const CString& path, int nWaits);
     // A directory whose listing never ends: after its own entries come files endless1, endless2,
-    // ... in batches, onWait running between them.
+    // ... in batches, the pump running between them.
     void SetEndless(const CString& path);
     // Removes a file or a whole directory; false when there is none.
     bool Remove(const CString& path);

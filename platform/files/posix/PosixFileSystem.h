@@ -4,6 +4,7 @@
 #include "DirectoryReader.h"
 #include "DriveMap.h"
 #include "FileSystem.h"
+#include "PathOnDrive.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,12 +17,6 @@
 #include <string>
 #include <vector>
 
-// A file of a drive, by its drive's directory and the components below it.
-struct CDeleteTarget {
-    std::string root;
-    std::vector<std::string> components;
-};
-
 // One deletion, holding everything it uses: it runs on a thread of its own, which a drive that
 // stopped answering may keep past the caller's wait.
 struct CDeleteJob {
@@ -31,13 +26,13 @@ struct CDeleteJob {
     };
     CResult Run() const;
 
-    CDeleteTarget file;
+    CPathOnDrive file;
     bool bExpected = false; // the rest is checked only with an expectation
     CFileIdentity id;
     std::uint64_t size = 0;
     bool bNamedTwice = false;
     bool bWasReadOnly = false;
-    std::vector<CDeleteTarget> others;
+    std::vector<CPathOnDrive> others;
     std::function<void(const std::string& hidden)> onMoved;
     // Shared with the caller, which may stop waiting: the file is then not unlinked, goes back if
     // it moved, and the signals held for it are let through.
@@ -69,7 +64,7 @@ public:
 
 private:
     // Where a drive path leads: its drive's directory and the components below it.
-    std::optional<CDeleteTarget> Target(const CString& path) const;
+    std::optional<CPathOnDrive> Target(const CString& path) const;
     const CDriveMap& DriveMap() const { return m_pDriveMap ? *m_pDriveMap : AfxGetDriveMap(); }
     // Starts reading the labels of letters, each on a thread of its own.
     void AskLabels(const std::vector<char>& letters);

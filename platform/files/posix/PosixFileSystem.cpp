@@ -2,20 +2,19 @@
 
 #include "BoundedCall.h"
 #include "DrivePath.h"
+#include "HexDigit.h"
 #include "MountTable.h"
+#include "StuckDrives.h"
 
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <set>
 #include <string>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -23,14 +22,14 @@ namespace {
 // taken from it last.
 class CPosixFindState : public CFindState {
 public:
-    std::shared_ptr<CDirectoryReader::CItem> pItem;
+    std::shared_ptr<CPlannedDirectory> pItem;
     std::vector<CEntry> batch;
     std::string names; // the batch's names
     std::size_t nNext = 0; // the next entry of the batch
-    std::size_t nHanded = 0; // entries handed out since the wait hook last ran
+    std::size_t nHanded = 0; // entries handed out since the pump last ran
 };
 
-// Inside a large directory the wait hook runs after this many entries even when none had to be
+// Inside a large directory the pump runs after this many entries even when none had to be
 // waited for, so the caller keeps answering.
 constexpr std::size_t kEntriesPerBatch = 1024;
 
@@ -55,7 +54,7 @@ int CPosixFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecord
         }
     }
     auto state = std::make_unique<CPosixFindState>();
-    state->pItem = m_pReader->Begin(CDirectory{std::string(root->View()), std::move(parsed->components)}, attrib);
+    state->pItem = m_pReader->Begin(CPathOnDrive{std::string(root->View()), std::move(parsed->components)}, attrib);
     record.state = std::move(state);
     return FindNext(record);
 }
@@ -69,14 +68,15 @@ int CPosixFileSystem::FindNext(CFindRecord& record)
     }
     if (state->nHanded >= kEntriesPerBatch) {
         state->nHanded = 0;
-        if (!KeepWaiting()) {
+        if (!Pump()) {
             record.state.reset();
             return FIND_INTERRUPTED;
         }
     }
     if (state->nNext == state->batch.size()) {
         state->nNext = 0;
-        switch (m_pReader->Take(state->pItem, state->batch, state->names, record.directory, [this] { return KeepWaiting(); })) {
+        switch (
+            m_pReader->Take(state->pItem, state->batch, state->names, record.directory, [this] { return Pump(); })) {
         case CDirectoryReader::CNext::Entry:
             break;
         case CDirectoryReader::CNext::End:
@@ -121,7 +121,7 @@ std::vector<char> CPosixFileSystem::GetDrives()
     // an answer the drives stay as they were.
     if (!m_pDriveMap && !std::getenv("TWINLIST_DRIVES")) {
         if (auto fresh = CallBounded<CDriveMap>([] { return CDriveMap::FromMountInfo(ReadMountInfo()); },
-                                                std::chrono::milliseconds(2000), onWait))
+                                                std::chrono::milliseconds(2000), pump))
             AfxSetDriveMap(*fresh);
     }
     std::vector<char> letters = DriveMap().Letters();
@@ -138,9 +138,9 @@ std::string DecodeLabel(const std::string& name)
 {
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
-            std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
-            out += static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16));
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && HexDigitValue(name[i + 2]) >= 0 &&
+            HexDigitValue(name[i + 3]) >= 0) {
+            out += static_cast<char>(HexDigitValue(name[i + 2]) * 16 + HexDigitValue(name[i + 3]));
             i += 3;
         } else {
             out += name[i];
@@ -148,10 +148,6 @@ std::string DecodeLabel(const std::string& name)
     }
     return out;
 }
-
-} // namespace
-
-namespace {
 
 // The label of the file system that holds root: the name under /dev/disk/by-label of its device.
 // Where it has none, root itself, so that the drives can be told apart (the root file system
@@ -170,30 +166,13 @@ std::string ReadLabel(const std::string& root)
     return root;
 }
 
-// The drives whose label is being read now, by directory: a drive that stopped answering keeps
-// the one call that is in it, and is not asked again until that call returns.
-class CLabelsInFlight {
-public:
-    static CLabelsInFlight& Instance()
-    {
-        static CLabelsInFlight inFlight;
-        return inFlight;
-    }
-    bool Begin(const std::string& root)
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_roots.insert(root).second;
-    }
-    void End(const std::string& root)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_roots.erase(root);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::set<std::string> m_roots;
-};
+// The drives whose label is being read now: a drive that stopped answering keeps the one call
+// that is in it, and is not asked again until that call returns.
+CStuckDrives& DrivesReadingALabel()
+{
+    static CStuckDrives drives;
+    return drives;
+}
 
 // How long the labels of one offering of the drives are waited for, all together.
 constexpr auto kLabelTimeout = std::chrono::milliseconds(2000);
@@ -207,7 +186,7 @@ void CPosixFileSystem::AskLabels(const std::vector<char>& letters)
         auto pAsk = std::make_shared<CLabelAsk>();
         m_labelAsks[chLetter] = pAsk;
         const CString* root = DriveMap().Root(chLetter);
-        if (!root || !CLabelsInFlight::Instance().Begin(std::string(root->View()))) {
+        if (!root || !DrivesReadingALabel().AddFirst(std::string(root->View()))) {
             pAsk->label.emplace(); // no drive, or one still holding an earlier call: no label
             continue;
         }
@@ -217,16 +196,12 @@ void CPosixFileSystem::AskLabels(const std::vector<char>& letters)
                 label = ReadLabel(root);
             } catch (const std::bad_alloc&) {
             }
-            CLabelsInFlight::Instance().End(root);
+            DrivesReadingALabel().Remove(root);
             const std::lock_guard lock(pAsk->mutex);
             pAsk->label.emplace(std::move(label));
             pAsk->done.notify_all();
         };
-        try {
-            std::thread(read).detach();
-        } catch (const std::system_error&) {
-            read(); // no thread to be had: asked here, as it always was
-        }
+        RunDetached(std::move(read));
     }
 }
 
@@ -241,18 +216,7 @@ CString CPosixFileSystem::GetVolumeLabel(char chLetter)
     }
     CLabelAsk& ask = *it->second;
     std::unique_lock lock(ask.mutex);
-    while (!ask.label) {
-        if (std::chrono::steady_clock::now() >= m_labelDeadline)
-            return {};
-        if (ask.done.wait_for(lock, std::chrono::milliseconds(10), [&] { return ask.label.has_value(); }))
-            break;
-        if (onWait) {
-            lock.unlock();
-            const bool bGoOn = onWait();
-            lock.lock();
-            if (!bGoOn && !ask.label)
-                return {};
-        }
-    }
+    if (!WaitPumping(lock, ask.done, m_labelDeadline, pump, [&] { return ask.label.has_value(); }))
+        return {};
     return CString(*ask.label);
 }

@@ -40,14 +40,6 @@ bool OutOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
 
 } // namespace
 
-std::string CDirectory::Key() const
-{
-    std::string key = root;
-    for (const std::string& c : components)
-        key += "/" + c;
-    return key;
-}
-
 void CDirectoryChain::Close()
 {
     m_nLastFd = -1;
@@ -77,7 +69,7 @@ void CDirectoryChain::Trim()
     }
 }
 
-int CDirectoryChain::OpenFrom(const CDirectory& dir)
+int CDirectoryChain::OpenFrom(const CPathOnDrive& dir)
 {
     // A drive's walk starts afresh: a directory replaced since an earlier walk is opened anew.
     bool bRootOpened = false;
@@ -159,17 +151,14 @@ bool CDirectoryChain::OnDrive(const struct statx& stx)
                      !(S_ISDIR(stx.stx_mode) && makedev(stx.stx_dev_major, stx.stx_dev_minor) != m_nDev);
 }
 
-bool CDirectoryChain::HoldsMountPoint(const CDirectory& dir) const
+bool CDirectoryChain::HoldsMountPoint(const CPathOnDrive& dir) const
 {
     if (m_mountParents.empty())
         return false;
-    std::string path;
-    for (const std::string& c : dir.components)
-        path += (path.empty() ? "" : "/") + c;
-    return m_mountParents.contains(path);
+    return m_mountParents.contains(dir.Below());
 }
 
-int CDirectoryChain::Open(const CDirectory& dir)
+int CDirectoryChain::Open(const CPathOnDrive& dir)
 {
     std::size_t nLength = dir.root.size();
     for (const std::string& c : dir.components)
@@ -209,7 +198,7 @@ CFileIdentity CDirectoryChain::Identity(int fd, std::uint64_t* pnMount) const
     return here;
 }
 
-void CDirectoryChain::ReadBatch(const CDirectory& dir, UINT attribMask, CListing& listing)
+void CDirectoryChain::ReadBatch(const CPathOnDrive& dir, UINT attribMask, CListing& listing)
 {
     int fd = listing.held.Get();
     std::uint64_t nSkip = 0; // entries delivered already, read again through a fresh descriptor

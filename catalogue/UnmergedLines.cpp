@@ -1,4 +1,4 @@
-#include "WaitingLines.h"
+#include "UnmergedLines.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +29,7 @@ int CompareTails(const CFileEntry& a, const CFileEntry& b)
 
 } // namespace
 
-bool CWaitingLines::Before(const CLine& a, const CLine& b)
+bool CUnmergedLines::Before(const CLine& a, const CLine& b)
 {
     if (a.nKey0 != b.nKey0)
         return a.nKey0 < b.nKey0;
@@ -44,15 +44,15 @@ bool CWaitingLines::Before(const CLine& a, const CLine& b)
     return a.nFound > b.nFound; // within a name, the one found last first
 }
 
-bool CWaitingLines::SameName(const CLine& a, const CLine& b)
+bool CUnmergedLines::SameName(const CLine& a, const CLine& b)
 {
     return a.nKey0 == b.nKey0 && a.nKey1 == b.nKey1 && a.nLength == b.nLength &&
            (a.nLength <= 16 || CompareTails(*a.pEntry, *b.pEntry) == 0);
 }
 
-bool CWaitingLines::FrontHasLastName() const { return m_bHandedOver && SameName(Head(m_heap.front()), m_last); }
+bool CUnmergedLines::FrontHasLastName() const { return m_bHandedOver && SameName(Head(m_heap.front()), m_last); }
 
-void CWaitingLines::SortFilling()
+void CUnmergedLines::SortFilling()
 {
     if (!m_bFilling)
         return;
@@ -61,7 +61,7 @@ void CWaitingLines::SortFilling()
     m_bFilling = false;
 }
 
-void CWaitingLines::MakeRoom(std::size_t nLines)
+void CUnmergedLines::MakeRoom(std::size_t nLines)
 {
     if (m_bFilling && m_runs.back().nCount + nLines > kRunLength)
         SortFilling();
@@ -73,7 +73,7 @@ void CWaitingLines::MakeRoom(std::size_t nLines)
     }
 }
 
-void CWaitingLines::Add(std::unique_ptr<CFileEntry>& pEntry, std::uint32_t nFound)
+void CUnmergedLines::Add(std::unique_ptr<CFileEntry>& pEntry, std::uint32_t nFound)
 {
     MakeRoom(1);
     CRun& run = m_runs.back();
@@ -83,7 +83,7 @@ void CWaitingLines::Add(std::unique_ptr<CFileEntry>& pEntry, std::uint32_t nFoun
 }
 
 // Sorts the run that was filling, and makes the runs' heads the heap that merges them.
-void CWaitingLines::BeginMerge()
+void CUnmergedLines::BeginMerge()
 {
     SortFilling();
     m_heap.clear();
@@ -96,7 +96,7 @@ void CWaitingLines::BeginMerge()
     m_bHandedOver = false;
 }
 
-void CWaitingLines::SiftDown(std::size_t i)
+void CUnmergedLines::SiftDown(std::size_t i)
 {
     for (;;) {
         std::size_t nLeast = i;
@@ -110,7 +110,7 @@ void CWaitingLines::SiftDown(std::size_t i)
     }
 }
 
-void CWaitingLines::Pop()
+void CUnmergedLines::Pop()
 {
     if (!m_bMerging)
         return;
@@ -133,7 +133,7 @@ void CWaitingLines::Pop()
     std::erase_if(m_runs, [](const CRun& r) { return !r.lines; });
 }
 
-void CWaitingLines::DeleteAll()
+void CUnmergedLines::DeleteAll()
 {
     for (CRun& run : m_runs)
         for (std::size_t i = run.nNext; i < run.nCount; ++i)

@@ -12,7 +12,7 @@ std::uint64_t MountId(int fd)
     return stx.stx_mnt_id;
 }
 
-CFd OpenDirectoryOf(const CDeleteTarget& target)
+CFd OpenDirectoryOf(const CPathOnDrive& target)
 {
     const std::vector<std::string>& components = target.components;
     CFd dirFd(open(target.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

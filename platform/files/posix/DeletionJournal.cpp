@@ -44,7 +44,10 @@ std::string Hex(const std::string& bytes)
     return out.empty() ? "-" : out;
 }
 
-int HexDigit(char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; }
+// A digit as Hex and RandomHex write it, lower case only, unlike HexDigitValue: a line, or a
+// private name, is taken only in the form this program writes (a name of the user's in capitals
+// is never taken for a private one).
+int LowerHexDigit(char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; }
 
 bool FromHex(const std::string& hex, std::string& out)
 {
@@ -54,8 +57,8 @@ bool FromHex(const std::string& hex, std::string& out)
     if (hex.size() % 2 != 0)
         return false;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = HexDigit(hex[i]);
-        const int lo = HexDigit(hex[i + 1]);
+        const int hi = LowerHexDigit(hex[i]);
+        const int lo = LowerHexDigit(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         out += static_cast<char>(hi * 16 + lo);
@@ -214,7 +217,7 @@ bool IsPrivateName(std::string_view name)
     if (name.size() != nPrefix + 32 || name.substr(0, nPrefix) != kPrivatePrefix)
         return false;
     for (std::size_t i = nPrefix; i < name.size(); ++i)
-        if (HexDigit(name[i]) < 0)
+        if (LowerHexDigit(name[i]) < 0)
             return false;
     return true;
 }
@@ -484,7 +487,7 @@ CDeletionJournal::CPutBack CDeletionJournal::PutBack(const CJournalEntry& e, con
     for (const std::string& dir : dirs) {
         const CFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (dirFd.Get() < 0 || (e.bEarlierForm ? !OnDevice(dirFd.Get(), e.earlierDevice)
-                                               : PlaceInFileSystem(dirFd.Get(), mounts).fileSystem != e.fileSystem))
+                                               : DirectoryInFileSystem(dirFd.Get(), mounts).fileSystem != e.fileSystem))
             continue;
         const std::string where = dir == "/" ? "/" : dir + "/";
         struct statx file;

@@ -38,13 +38,14 @@ const CMount* MountOf(int dirFd, const std::vector<CMount>& mounts);
 // uuids keeps what was read for each source, so that a device is read once.
 std::string FileSystemOf(const CMount& mount, std::map<std::string, std::string>& uuids);
 
-// Where the directory dirFd lies: its file system (as FileSystemOf tells it, else "dev:" and its
-// device) and its path from the root of that file system (empty where that cannot be told).
-struct CPlaceInFileSystem {
+// Where the directory dirFd lies, in terms that outlast this mount table (the journal's): its
+// file system (as FileSystemOf tells it, else "dev:" and its device) and its path from the root
+// of that file system (empty where that cannot be told).
+struct CDirectoryInFileSystem {
     std::string fileSystem;
     std::string path;
 };
-CPlaceInFileSystem PlaceInFileSystem(int dirFd, const std::vector<CMount>& mounts);
+CDirectoryInFileSystem DirectoryInFileSystem(int dirFd, const std::vector<CMount>& mounts);
 
 // Every directory that shows the directory at path inside the file system fileSystem, by the
 // mounts of it now: each mount point that shows it, with the path below.

@@ -18,5 +18,5 @@
 // block device under fuseblk, not this file's own). A FUSE file system without a block device or
 // a network one may answer from a cache, showing the old name of the file just renamed. No copy
 // counts that lies inside this very file (a loop device backed by it).
-CDeleteResult CheckOthers(int dirFd, const struct statx& moved, const std::vector<CDeleteTarget>& others,
+CDeleteResult CheckOthers(int dirFd, const struct statx& moved, const std::vector<CPathOnDrive>& others,
                           const std::string& hidden);

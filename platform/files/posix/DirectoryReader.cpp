@@ -1,8 +1,8 @@
 #include "DirectoryReader.h"
 
-#include "LeftBehind.h"
 #include "ReadPlan.h"
 #include "ReadingThreads.h"
+#include "StuckDrives.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -37,11 +37,20 @@ constexpr auto kRetireWait = std::chrono::milliseconds(200);
 // How often a reading thread looks again whether a drive's calls left behind have returned.
 constexpr auto kLeftBehindPoll = std::chrono::milliseconds(10);
 
+// The drives that reading threads of an ended walk were left in: a new walk reads nothing of such
+// a drive until they have returned, so a drive that stopped answering keeps the threads that were
+// in it, not one more for each search that tries it again.
+CStuckDrives& DrivesWithReadersLeftBehind()
+{
+    static CStuckDrives drives;
+    return drives;
+}
+
 } // namespace
 
 // What the walk lets go of, for a reading thread to free.
 struct CDirectoryReader::CRetired {
-    std::shared_ptr<CItem> pItem;
+    std::shared_ptr<CPlannedDirectory> pItem;
     std::vector<CEntry> entries;
     std::string names;
     CReadPlan::CSpent spent;
@@ -101,7 +110,7 @@ struct CDirectoryReader::CShared {
             lock.lock();
         if (itCall) {
             if (bLeftBehind)
-                CLeftBehind::Instance().Remove(**itCall);
+                DrivesWithReadersLeftBehind().Remove(**itCall);
             inCall.erase(*itCall);
         }
         return !bOutOfMemory;
@@ -123,7 +132,7 @@ struct CDirectoryReader::CShared {
             std::uint64_t nChainGeneration = 0;
             std::unique_lock lock(mutex);
             while (!bStop) {
-                const std::shared_ptr<CItem> pItem = plan.NextWork();
+                const std::shared_ptr<CPlannedDirectory> pItem = plan.NextWork();
                 if (!pItem) {
                     // Nothing to do: hold no descriptor into any drive; short of descriptors,
                     // hold none while others may need them.
@@ -138,7 +147,7 @@ struct CDirectoryReader::CShared {
                     continue;
                 }
                 // Not into a drive where an earlier walk's thread is still stuck.
-                if (CLeftBehind::Instance().Holds(pItem->dir.root)) {
+                if (DrivesWithReadersLeftBehind().Holds(pItem->dir.root)) {
                     chain.Close();
                     wake.wait_for(lock, kLeftBehindPoll);
                     continue;
@@ -227,7 +236,7 @@ CDirectoryReader::~CDirectoryReader()
     if (!bEnded) {
         m_pShared->bLeftBehind = true;
         for (const std::string& root : m_pShared->inCall)
-            CLeftBehind::Instance().Add(root);
+            DrivesWithReadersLeftBehind().Add(root);
     }
     std::vector<CRetired> retired;
     retired.swap(m_pShared->retired); // a thread left behind keeps nothing of this walk
@@ -240,12 +249,12 @@ CDirectoryReader::~CDirectoryReader()
     }
 }
 
-std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CDirectory& dir, UINT attribMask)
+std::shared_ptr<CPlannedDirectory> CDirectoryReader::Begin(const CPathOnDrive& dir, UINT attribMask)
 {
     CShared& s = *m_pShared;
     CReadPlan::CSpent spent;
     auto lock = s.LockForWalk();
-    std::shared_ptr<CItem> pItem = s.plan.Begin(dir, attribMask, spent);
+    std::shared_ptr<CPlannedDirectory> pItem = s.plan.Begin(dir, attribMask, spent);
     m_pWanted = pItem.get();
     s.WakeForWork();
     if (s.retired.empty())
@@ -257,12 +266,12 @@ std::shared_ptr<CDirectoryReader::CItem> CDirectoryReader::Begin(const CDirector
     return pItem;
 }
 
-CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out,
-                                               std::string& outNames, CFileIdentity& directory,
-                                               const std::function<bool()>& keepWaiting)
+CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CPlannedDirectory>& pItem,
+                                               std::vector<CEntry>& out, std::string& outNames,
+                                               CFileIdentity& directory, const CPumpHook& pump)
 {
     CShared& s = *m_pShared;
-    CItem& item = *pItem;
+    CPlannedDirectory& item = *pItem;
     if (m_pWanted != pItem.get()) {
         // Back from a subdirectory: this enumeration is the walk's own again. The plan holds the
         // directory it wants, so the pointer names no other while it is m_pWanted.
@@ -333,13 +342,14 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CItem>& pIt
         // came just in time (on a cold disk such waits added up to 25 ms without an answer).
         if (const auto after = std::chrono::steady_clock::now(); after - lastAsked >= kWaitSlice) {
             lastAsked = after;
-            if (!keepWaiting())
+            if (!pump())
                 return CNext::Interrupted;
         }
     }
 }
 
-void CDirectoryReader::Retire(std::shared_ptr<CItem> pItem, std::vector<CEntry>&& entries, std::string&& names)
+void CDirectoryReader::Retire(std::shared_ptr<CPlannedDirectory> pItem, std::vector<CEntry>&& entries,
+                              std::string&& names)
 {
     m_retired.push_back(CRetired{std::move(pItem), std::move(entries), std::move(names), {}});
 }

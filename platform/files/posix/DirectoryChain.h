@@ -5,6 +5,7 @@
 #include "Fd.h"
 #include "FileSystem.h"
 #include "MountTable.h"
+#include "PathOnDrive.h"
 #include "Types.h"
 
 #include <atomic>
@@ -14,13 +15,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-// Where a directory is: its drive's root and the components below it.
-struct CDirectory {
-    std::string root;
-    std::vector<std::string> components;
-    std::string Key() const;
-};
 
 // One entry of a directory as the find service returns it. Its name lies in the names of the
 // listing or batch that holds it, so that reading a directory allocates nothing per entry.
@@ -77,7 +71,7 @@ public:
     // identity; a directory that cannot be opened ends at once, empty. Every file comes with its
     // details, stat-ed relative to the open directory: a line needs them the moment its name
     // repeats, and reading them later would mean opening the directory again.
-    void ReadBatch(const CDirectory& dir, UINT attribMask, CListing& listing);
+    void ReadBatch(const CPathOnDrive& dir, UINT attribMask, CListing& listing);
     // Gives back every descriptor.
     void Close();
 
@@ -88,8 +82,8 @@ private:
     // Gives back all but the deepest link, when descriptors are short.
     void Trim();
     // A descriptor of dir, kept by the chain; -1 when it cannot be opened.
-    int Open(const CDirectory& dir);
-    int OpenFrom(const CDirectory& dir);
+    int Open(const CPathOnDrive& dir);
+    int OpenFrom(const CPathOnDrive& dir);
     void Push(const std::string& name, int fd);
     // Whether a subdirectory on mount nMount belongs to the drive's tree: on its root's mount,
     // or on a mount that shows the same directories where it is mounted (a directory
@@ -98,7 +92,7 @@ private:
     // Whether a file or directory belongs to the drive's tree, not to another mount.
     bool OnDrive(const struct statx& stx);
     // Whether a mount point lies in dir (files bound onto files are told only by a stat).
-    bool HoldsMountPoint(const CDirectory& dir) const;
+    bool HoldsMountPoint(const CPathOnDrive& dir) const;
 
     int m_rootFd = -1;
     std::string m_root;

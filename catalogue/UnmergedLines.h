@@ -1,10 +1,11 @@
 #pragma once
-// Lines of the duplicate list that a search has found but not yet put in name order. A search
-// appends them in the order it finds them; they are put in order only when the list is next read,
-// usually once, at the end. They are kept in runs of a fixed length, each sorted as it fills (a
-// moment's work inside the walk), and handed out by merging the runs, one line at a time, so that
-// a long list can be put in order in pieces with the window answering between them. No single
-// step copies them all: a run is one block, let go once merged.
+// Lines of the duplicate list that a search has made but not yet merged into the list's name
+// order. A search appends them in the order it finds them; they are merged only when the list is
+// next read, usually once, at the end. They are kept in runs of a fixed length, each sorted as it
+// fills (a moment's work inside the walk), and handed out by a k-way merge of the runs through a
+// binary min-heap of their heads (an external merge sort's two phases, in memory), one line at a
+// time, so that a long list can be merged in pieces with the window answering between them. No
+// single step copies them all: a run is one block, let go once merged.
 
 #include "FileEntry.h"
 
@@ -13,12 +14,12 @@
 #include <memory>
 #include <vector>
 
-class CWaitingLines {
+class CUnmergedLines {
 public:
-    CWaitingLines() = default;
-    CWaitingLines(const CWaitingLines&) = delete;
-    CWaitingLines& operator=(const CWaitingLines&) = delete;
-    ~CWaitingLines() { DeleteAll(); }
+    CUnmergedLines() = default;
+    CUnmergedLines(const CUnmergedLines&) = delete;
+    CUnmergedLines& operator=(const CUnmergedLines&) = delete;
+    ~CUnmergedLines() { DeleteAll(); }
 
     std::size_t GetCount() const { return m_nCount; }
     bool IsEmpty() const { return m_nCount == 0; }
@@ -30,8 +31,8 @@ public:
     // std::bad_alloc with nothing changed.
     void MakeRoom(std::size_t nLines);
 
-    // A merge hands out the lines that wait when it begins, the smallest name first and, among
-    // lines of one name, the one found last first. Lines added meanwhile wait for the next one.
+    // A merge hands out the lines that are here when it begins, the smallest name first and,
+    // among lines of one name, the one found last first. Lines added meanwhile go to the next one.
     bool Merging() const { return m_bMerging; }
     void BeginMerge();
     // The line that goes next while merging; it stays the next until Pop, which hands it over.
@@ -40,13 +41,13 @@ public:
     bool FrontHasLastName() const;
     void Pop();
 
-    // Destroys every entry that waits.
+    // Destroys every entry not handed out.
     void DeleteAll();
 
 private:
     static constexpr std::size_t kRunLength = 16384;
     // A line with the first sixteen bytes of its name as two numbers and its length, which
-    // settle comparisons without reading the entry but for names longer than that, and when it
+    // decide comparisons without reading the entry but for names longer than that, and when it
     // was found among the lines.
     struct CLine {
         std::uint64_t nKey0;

@@ -41,15 +41,6 @@ bool IsSameVersion(const struct statx& moved, const struct statx& checked)
            moved.stx_size == checked.stx_size && moved.stx_nlink == checked.stx_nlink;
 }
 
-// The host directory that holds a file, as the journal records it.
-std::string HostDirectory(const CDeleteTarget& target)
-{
-    std::string dir = target.root;
-    for (std::size_t i = 0; i + 1 < target.components.size(); ++i)
-        dir += (dir.empty() || dir.back() != '/' ? "/" : "") + target.components[i];
-    return dir;
-}
-
 // Tells the journal when a deletion has ended, however it ends.
 class CJournalled {
 public:
@@ -87,12 +78,21 @@ CDeleteJob::CResult CDeleteJob::Run() const
     // journal knows of it first: should the program end meanwhile, the next start puts it back.
     const CSignalsDeferred signals(pControl);
     const std::string hidden = NewPrivateName();
-    const CPlaceInFileSystem place = PlaceInFileSystem(dirFd.Get(), ParseMountInfo(ReadMountInfo()));
+    const CDirectoryInFileSystem place = DirectoryInFileSystem(dirFd.Get(), ParseMountInfo(ReadMountInfo()));
     if (place.fileSystem.empty())
         return {CDeleteResult::Refused};
     CDeletionJournal& journal = CDeletionJournal::Instance();
-    if (!journal.Record({HostDirectory(file), name, hidden, place.fileSystem, place.path, checked.stx_ino,
-                         IdentityOf(checked).btimeNs, checked.stx_size, {}}))
+    const std::string dir = file.HostPath(file.components.size() - 1); // the journal's host directory
+    CJournalEntry entry{.dir = dir,
+                        .name = name,
+                        .hidden = hidden,
+                        .fileSystem = place.fileSystem,
+                        .pathInFileSystem = place.path,
+                        .ino = checked.stx_ino,
+                        .btimeNs = IdentityOf(checked).btimeNs,
+                        .size = checked.stx_size,
+                        .owner = {}}; // Record writes in its own
+    if (!journal.Record(std::move(entry)))
         return {CDeleteResult::NoJournal};
     const CJournalled journalled(journal, hidden);
     if (!RenameNoReplace(dirFd.Get(), name, hidden)) {
@@ -140,13 +140,13 @@ constexpr auto kDeleteTimeout = std::chrono::seconds(5);
 
 } // namespace
 
-std::optional<CDeleteTarget> CPosixFileSystem::Target(const CString& path) const
+std::optional<CPathOnDrive> CPosixFileSystem::Target(const CString& path) const
 {
     const auto parsed = ParseDrivePath(path);
     const CString* root = parsed ? DriveMap().Root(parsed->chLetter) : nullptr;
     if (!root)
         return std::nullopt;
-    return CDeleteTarget{std::string(root->View()), std::move(parsed->components)};
+    return CPathOnDrive{std::string(root->View()), std::move(parsed->components)};
 }
 
 CDeleteOutcome CPosixFileSystem::Delete(const CString& path, const CFileExpectation* pExpected)
@@ -167,9 +167,9 @@ CDeleteOutcome CPosixFileSystem::Delete(const CString& path, const CFileExpectat
                 job.others.push_back(std::move(*target));
     }
     const auto pControl = job.pControl;
-    const auto result = CallBounded<CDeleteJob::CResult>([job = std::move(job)] { return job.Run(); },
-                                                          std::chrono::duration_cast<std::chrono::milliseconds>(kDeleteTimeout),
-                                                          onWait);
+    const auto result =
+        CallBounded<CDeleteJob::CResult>([job = std::move(job)] { return job.Run(); },
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(kDeleteTimeout), pump);
     if (!result) {
         pControl->bAbandoned = true;
         CSignalsDeferred::Release(*pControl);
@@ -182,9 +182,9 @@ CDeleteOutcome CPosixFileSystem::Delete(const CString& path, const CFileExpectat
 
 CRestoreReport CPosixFileSystem::RestoreInterruptedDeletions()
 {
-    const auto report = CallBounded<CRestoreReport>([] { return CDeletionJournal::Instance().Replay(); },
-                                                    std::chrono::duration_cast<std::chrono::milliseconds>(kDeleteTimeout),
-                                                    onWait);
+    const auto report =
+        CallBounded<CRestoreReport>([] { return CDeletionJournal::Instance().Replay(); },
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(kDeleteTimeout), pump);
     return report ? *report : CRestoreReport{};
 }
 

@@ -31,7 +31,7 @@ struct CJournalEntry {
     std::string dir;
     std::string name;
     std::string hidden;
-    std::string fileSystem; // PlaceInFileSystem of the directory: its UUID where it has one, else its device
+    std::string fileSystem; // DirectoryInFileSystem of dir: its UUID where it has one, else its device
     std::string pathInFileSystem;
     std::uint64_t ino = 0;
     std::int64_t btimeNs = 0;

@@ -1,14 +1,8 @@
-#include "LeftBehind.h"
+#include "StuckDrives.h"
 
 #include <new>
 
-CLeftBehind& CLeftBehind::Instance()
-{
-    static CLeftBehind leftBehind;
-    return leftBehind;
-}
-
-void CLeftBehind::Add(const std::string& root) noexcept
+void CStuckDrives::Add(const std::string& root) noexcept
 {
     const std::lock_guard lock(m_mutex);
     try {
@@ -17,14 +11,20 @@ void CLeftBehind::Add(const std::string& root) noexcept
     }
 }
 
-void CLeftBehind::Remove(const std::string& root)
+bool CStuckDrives::AddFirst(const std::string& root)
+{
+    const std::lock_guard lock(m_mutex);
+    return m_calls.try_emplace(root, 1).second;
+}
+
+void CStuckDrives::Remove(const std::string& root)
 {
     const std::lock_guard lock(m_mutex);
     if (const auto it = m_calls.find(root); it != m_calls.end() && --it->second == 0)
         m_calls.erase(it);
 }
 
-bool CLeftBehind::Holds(const std::string& root)
+bool CStuckDrives::Holds(const std::string& root)
 {
     const std::lock_guard lock(m_mutex);
     return m_calls.contains(root);

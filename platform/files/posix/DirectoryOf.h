@@ -13,4 +13,4 @@ std::uint64_t MountId(int fd);
 // without leaving the drive's mount (a mount placed over a directory since the search, a link
 // that replaced one, cannot lead elsewhere); a directory bind-mounted onto itself is the same
 // tree and may be crossed.
-CFd OpenDirectoryOf(const CDeleteTarget& target);
+CFd OpenDirectoryOf(const CPathOnDrive& target);

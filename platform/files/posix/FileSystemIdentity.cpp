@@ -133,12 +133,13 @@ std::string FileSystemOf(const CMount& mount, std::map<std::string, std::string>
     return "dev:" + mount.device;
 }
 
-CPlaceInFileSystem PlaceInFileSystem(int dirFd, const std::vector<CMount>& mounts)
+CDirectoryInFileSystem DirectoryInFileSystem(int dirFd, const std::vector<CMount>& mounts)
 {
     struct statx stx;
     if (statx(dirFd, "", AT_EMPTY_PATH, 0, &stx) != 0)
         return {};
-    CPlaceInFileSystem place{"dev:" + std::to_string(stx.stx_dev_major) + ":" + std::to_string(stx.stx_dev_minor), {}};
+    CDirectoryInFileSystem place{"dev:" + std::to_string(stx.stx_dev_major) + ":" + std::to_string(stx.stx_dev_minor),
+                                 {}};
     const CMount* pMount = MountOf(dirFd, mounts);
     char here[PATH_MAX + 1];
     const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(dirFd)).c_str(), here, PATH_MAX);

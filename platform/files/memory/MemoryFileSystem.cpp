@@ -175,7 +175,7 @@ int CMemoryFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecor
         return -1;
     record.directory = CFileIdentity{0, dir->ino};
     for (int i = 0; i < dir->nWaits; ++i)
-        if (!KeepWaiting())
+        if (!Pump())
             return FIND_INTERRUPTED;
     auto state = std::make_unique<CMemoryFindState>();
     state->bEndless = dir->bEndless;
@@ -196,7 +196,7 @@ int CMemoryFileSystem::FindNext(CFindRecord& record)
 {
     auto* state = dynamic_cast<CMemoryFindState*>(record.state.get());
     if (state && state->bEndless && state->next >= state->entries.size()) {
-        if (++state->nGenerated % kEndlessBatch == 0 && !KeepWaiting()) {
+        if (++state->nGenerated % kEndlessBatch == 0 && !Pump()) {
             record.state.reset();
             return FIND_INTERRUPTED;
         }

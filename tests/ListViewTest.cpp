@@ -21,7 +21,7 @@
 
 namespace {
 
-class View : public testing::Test {
+class ListView : public testing::Test {
 protected:
     // Puts n entries into the duplicate list directly: names n0000, n0001, ...
     void Fill(int n, std::uint64_t size = 0, WORD wTime = 0, WORD wDate = 0)
@@ -58,7 +58,7 @@ protected:
 
 } // namespace
 
-TEST_F(View, ColumnFormats)
+TEST_F(ListView, ColumnFormats)
 {
     struct Case {
         std::uint64_t size;
@@ -88,7 +88,7 @@ TEST_F(View, ColumnFormats)
     EXPECT_EQ(app.Doc()->m_duplicates.GetAt(app.Doc()->m_duplicates.GetHeadPosition())->m_strDir, "C:\\Dir\\");
 }
 
-TEST_F(View, LayoutAndHighlight)
+TEST_F(ListView, LayoutAndHighlight)
 {
     Fill(3);
     app.Doc()->m_duplicates.GetAt(app.Doc()->m_duplicates.FindIndex(1))->m_bMark = 0xFF;
@@ -114,7 +114,7 @@ TEST_F(View, LayoutAndHighlight)
     EXPECT_EQ(app.Doc()->m_sizeDoc, (CSize{0, 4 * tm.tmHeight}));
 }
 
-TEST_F(View, ScrollingKeys)
+TEST_F(ListView, ScrollingKeys)
 {
     Fill(200);
     Paint();
@@ -145,7 +145,7 @@ TEST_F(View, ScrollingKeys)
     EXPECT_EQ(texts.back().y, 199 * h);
 }
 
-TEST_F(View, TheWheelScrollsThreeLinesANotch)
+TEST_F(ListView, TheWheelScrollsThreeLinesANotch)
 {
     Fill(200);
     Paint();
@@ -164,7 +164,7 @@ TEST_F(View, TheWheelScrollsThreeLinesANotch)
     }
 }
 
-TEST_F(View, ClicksToggleTheLineUnderThePointer)
+TEST_F(ListView, ClicksToggleTheLineUnderThePointer)
 {
     Paint(); // an empty list measures nothing
     Fill(100);
@@ -188,7 +188,7 @@ TEST_F(View, ClicksToggleTheLineUnderThePointer)
     EXPECT_EQ(app.Doc()->m_nMarked, 0);
 }
 
-TEST_F(View, TheScrollBarShowsOnlyWhenTheListScrolls)
+TEST_F(ListView, TheScrollBarShowsOnlyWhenTheListScrolls)
 {
     auto* pBar = app.View()->GetWidget(AfxPlatformKey())->parentWidget()->findChild<QScrollBar*>();
     ASSERT_NE(pBar, nullptr);
@@ -201,7 +201,7 @@ TEST_F(View, TheScrollBarShowsOnlyWhenTheListScrolls)
     EXPECT_TRUE(pBar->isVisible());
 }
 
-TEST_F(View, EmptyListKeepsTheLastScrollRange)
+TEST_F(ListView, EmptyListKeepsTheLastScrollRange)
 {
     Fill(300);
     Paint();
@@ -211,7 +211,7 @@ TEST_F(View, EmptyListKeepsTheLastScrollRange)
     EXPECT_EQ(app.View()->GetTotalSize(), total);
 }
 
-TEST_F(View, LongListsBeyondSixteenBits)
+TEST_F(ListView, LongListsBeyondSixteenBits)
 {
     Fill(5000);
     Paint();
@@ -246,7 +246,7 @@ void ExpectNoOverlap(const std::vector<CDC::CTextRecord>& texts)
 
 } // namespace
 
-TEST_F(View, NoTextOfALineHidesAnother)
+TEST_F(ListView, NoTextOfALineHidesAnother)
 {
     const std::string longest(255, 'x');
     struct Row {
@@ -288,7 +288,7 @@ TEST_F(View, NoTextOfALineHidesAnother)
     EXPECT_NE(std::find(shownNames.begin(), shownNames.end(), "IMG_20231224_153013.JPG"), shownNames.end());
 }
 
-TEST_F(View, ACutNameKeepsWhereItDiffersFromItsNeighbours)
+TEST_F(ListView, ACutNameKeepsWhereItDiffersFromItsNeighbours)
 {
     // Each pair is two groups (two lines each) whose names are too long for the column and differ
     // in one place only: the cut keeps that place, so the two groups never read alike.
@@ -338,7 +338,7 @@ TEST_F(View, ACutNameKeepsWhereItDiffersFromItsNeighbours)
     EXPECT_EQ(app.View()->GetToolTipText(CPoint{5, 1}), "");
 }
 
-TEST_F(View, BlanksShownAsEscapesWidenTheNameColumn)
+TEST_F(ListView, BlanksShownAsEscapesWidenTheNameColumn)
 {
     // Blanks at the end of a name show as escapes, far wider than blanks: the name column is
     // measured by what shows, so the date column starts after it.
@@ -348,7 +348,7 @@ TEST_F(View, BlanksShownAsEscapesWidenTheNameColumn)
     ExpectNoOverlap(texts);
 }
 
-TEST_F(View, ColumnsStayPutWhileScrollingAndWidenForWiderTexts)
+TEST_F(ListView, ColumnsStayPutWhileScrollingAndWidenForWiderTexts)
 {
     Fill(300);
     app.Doc()->AddDuplicate(std::make_unique<CFileEntry>(CString("a_name_wider_than_the_rest.dat"), 0, 0,

@@ -84,14 +84,14 @@ bool IsDiskBehindFuse(const CMount& there, const CMount* pHere, const struct sta
 
 } // namespace
 
-CDeleteResult CheckOthers(int dirFd, const struct statx& moved, const std::vector<CDeleteTarget>& others,
+CDeleteResult CheckOthers(int dirFd, const struct statx& moved, const std::vector<CPathOnDrive>& others,
                           const std::string& hidden)
 {
     bool bProof = false;
     bool bUnproven = false; // a copy shown where only a daemon or a server says so
     const std::vector<CMount> mounts = MountsOfFileSystems(ReadMountInfo());
     const CMount* pHere = MountOf(dirFd, mounts);
-    for (const CDeleteTarget& other : others) {
+    for (const CPathOnDrive& other : others) {
         const CFd otherFd = OpenDirectoryOf(other);
         if (otherFd.Get() < 0)
             continue;

@@ -9,7 +9,7 @@
 //   exactly as a walk on one thread would (status texts, its pumps, the flag test after each
 //   file) and hands each file to the document's AddFile, which asks the catalogue whether the
 //   name is new. It never touches the file system: it waits for a batch with a timeout and calls
-//   its wait hook meanwhile, so a directory of millions of entries, an endless one or a drive
+//   its pump meanwhile, so a directory of millions of entries, an endless one or a drive
 //   that stopped answering never stops it from answering.
 //   It takes a batch from its directory's own hand-off, not through the lock the readers share,
 //   which it takes once per directory; the plan's records are made and let go outside that
@@ -35,7 +35,6 @@ struct CPlannedDirectory;
 
 class CDirectoryReader {
 public:
-    using CItem = CPlannedDirectory;
     struct CShared;
 
     CDirectoryReader();
@@ -46,19 +45,18 @@ public:
     ~CDirectoryReader();
 
     // Starts the walk's enumeration of dir; a drive's root starts a new walk.
-    std::shared_ptr<CItem> Begin(const CDirectory& dir, UINT attribMask);
+    std::shared_ptr<CPlannedDirectory> Begin(const CPathOnDrive& dir, UINT attribMask);
 
     enum class CNext { Entry, End, Interrupted };
     // The entries of an enumeration read since it was last asked (Entry: at least one, in out,
-    // their names in outNames),
-    // waiting for them as long as keepWaiting says so, which is asked about every 10 ms of
-    // waiting. Running out of memory while reading throws std::bad_alloc here. directory: the
-    // identity of the directory read.
-    CNext Take(const std::shared_ptr<CItem>& pItem, std::vector<CEntry>& out, std::string& outNames,
-               CFileIdentity& directory, const std::function<bool()>& keepWaiting);
+    // their names in outNames), waiting for them as long as pump says so, which runs about every
+    // 10 ms of waiting. Running out of memory while reading throws std::bad_alloc here.
+    // directory: the identity of the directory read.
+    CNext Take(const std::shared_ptr<CPlannedDirectory>& pItem, std::vector<CEntry>& out, std::string& outNames,
+               CFileIdentity& directory, const CPumpHook& pump);
     // Gives back an enumeration that has ended, with the buffers its entries were taken in. The
     // reading threads free them: freeing their memory here would wait for their heaps.
-    void Retire(std::shared_ptr<CItem> pItem, std::vector<CEntry>&& entries, std::string&& names);
+    void Retire(std::shared_ptr<CPlannedDirectory> pItem, std::vector<CEntry>&& entries, std::string&& names);
 
 private:
     struct CRetired;
@@ -67,7 +65,7 @@ private:
     std::shared_ptr<CShared> m_pShared;
     std::vector<std::thread> m_threads;
     std::size_t m_nMostThreads;
-    const CItem* m_pWanted = nullptr; // the enumeration the plan has the walk in
+    const CPlannedDirectory* m_pWanted = nullptr; // the enumeration the plan has the walk in
     std::vector<CRetired> m_retired;   // what the walk let go of since the readers last took it
     int m_nSleeps = 0; // the walk's waits for the readers in the stretch that began at m_firstSleep
     std::chrono::steady_clock::time_point m_firstSleep;

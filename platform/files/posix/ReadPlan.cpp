@@ -33,14 +33,14 @@ std::vector<CReadPlan::CChild> CReadPlan::Children(const CPlannedDirectory& dire
             pChild->order = directory.order;
             pChild->order.push_back(nChild++);
             const auto itUnread = unread.insert(pChild).first;
-            const auto itPlanned = planned.emplace(pChild->dir.Key(), std::move(pChild)).first;
+            const auto itPlanned = planned.emplace(pChild->dir.HostPath(), std::move(pChild)).first;
             children.push_back(CChild{planned.extract(itPlanned), unread.extract(itUnread)});
         }
     }
     return children;
 }
 
-std::shared_ptr<CPlannedDirectory> CReadPlan::Begin(const CDirectory& dir, UINT attribMask, CSpent& spent)
+std::shared_ptr<CPlannedDirectory> CReadPlan::Begin(const CPathOnDrive& dir, UINT attribMask, CSpent& spent)
 {
     if (dir.components.empty() || attribMask != m_nMask) {
         ++m_nGeneration;
@@ -51,7 +51,7 @@ std::shared_ptr<CPlannedDirectory> CReadPlan::Begin(const CDirectory& dir, UINT 
         m_nMask = attribMask;
     }
     std::shared_ptr<CPlannedDirectory> pDirectory;
-    if (const auto found = m_planned.find(dir.Key()); found != m_planned.end()) {
+    if (const auto found = m_planned.find(dir.HostPath()); found != m_planned.end()) {
         pDirectory = found->second;
         spent.planned = m_planned.extract(found);
         spent.unread = m_unread.extract(pDirectory);
@@ -136,7 +136,7 @@ void CReadPlan::Merge(const std::shared_ptr<CPlannedDirectory>& pDirectory, CLis
             spent.unread = m_unread.extract(pDirectory);
         // Read whole: where it is is no longer needed. An enumeration that goes on below it (a
         // deep tree) must not hold a path per level.
-        spent.dir = std::exchange(directory.dir, CDirectory());
+        spent.dir = std::exchange(directory.dir, CPathOnDrive());
         spent.order = std::exchange(directory.order, std::vector<std::uint32_t>());
     }
 }

@@ -72,7 +72,7 @@ bool NoPrivateNameLeft(const fs::path& root)
 
 } // namespace
 
-TEST(Views, AnOverlayAndItsLayers)
+TEST(MountedViews, AnOverlayAndItsLayers)
 {
     CTempTree tree;
     tree.File("lower/old", std::string(8 << 20, 'x')); // in the lower layer only
@@ -118,7 +118,7 @@ TEST(Views, AnOverlayAndItsLayers)
     ExpectPassedInNamespace(result, "root, a mount namespace and an overlay");
 }
 
-TEST(Views, AFuseMirror)
+TEST(MountedViews, AFuseMirror)
 {
     CTempTree tree;
     tree.File("data/only", "the only copy");
@@ -145,7 +145,7 @@ TEST(Views, AFuseMirror)
     ExpectPassedInNamespace(result, "root, a mount namespace and a bindfs mirror");
 }
 
-TEST(Views, OneImageOnTwoLoopDevices)
+TEST(MountedViews, OneImageOnTwoLoopDevices)
 {
     CTempTree tree;
     tree.Dir("a");
@@ -176,7 +176,7 @@ TEST(Views, OneImageOnTwoLoopDevices)
     ExpectPassedInNamespace(result, "root, a mount namespace and two loop devices");
 }
 
-TEST(Views, OneFileSystemThroughTwoDevices)
+TEST(MountedViews, OneFileSystemThroughTwoDevices)
 {
     // An XFS image on a loop device, and a second loop device over the first mounted read-only
     // without its UUID check, as a second device node of one disk would be (device mapper,
@@ -224,7 +224,7 @@ TEST(Views, OneFileSystemThroughTwoDevices)
     ExpectPassedInNamespace(result, "root, a mount namespace, loop devices and mkfs.xfs");
 }
 
-TEST(Views, ARealDiskBehindFuseIsProof)
+TEST(MountedViews, ARealDiskBehindFuseIsProof)
 {
     // The everyday USB disks: NTFS through ntfs-3g and exFAT through exfat-fuse, both FUSE with a
     // block device (fuseblk), and an ext4 disk for the kernel's own. The disk is an image file on
@@ -286,7 +286,7 @@ TEST(Views, ARealDiskBehindFuseIsProof)
     }
 }
 
-TEST(Views, FuseFileSystemsThatJoinDirectories)
+TEST(MountedViews, FuseFileSystemsThatJoinDirectories)
 {
     // fuse-overlayfs with a drive as its lower layer (the overlay of rootless containers), which
     // answers from a cache of its own, and mergerfs joining two directories: their mount table

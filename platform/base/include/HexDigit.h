@@ -1,0 +1,15 @@
+#pragma once
+// A hexadecimal digit's value, either case: what the drive paths' "/XX" escapes and udev's "\xHH"
+// in labels are read with.
+
+// 0 to 15; -1 for anything but a digit.
+constexpr int HexDigitValue(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}

@@ -517,21 +517,20 @@ TEST_F(FindService, BtrfsSubvolumesByMountNotByDevice)
     const fs::path image = tree.Path("btrfs.img");
     const fs::path top = tree.Path("top");
     const fs::path a = tree.Path("a");
-    const auto run = [](const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; };
     tree.Dir("top");
     tree.Dir("a");
     const CNamespaceResult result = RunInOwnMountNamespace(
         [&] {
-            return run("truncate -s 128M " + image.string()) && run("mkfs.btrfs -q " + image.string()) &&
-                   run("mount -o loop " + image.string() + " " + top.string()) &&
-                   run("btrfs subvolume create " + (top / "@a").string()) &&
-                   run("btrfs subvolume create " + (top / "@a/nested").string()) &&
-                   run("btrfs subvolume create " + (top / "@b").string()) &&
-                   run("touch " + (top / "@a/f1").string() + " " + (top / "@a/nested/f2").string() + " " +
-                       (top / "@b/f3").string()) &&
-                   run("mkdir " + (top / "@a/mnt").string()) && run("umount " + top.string()) &&
-                   run("mount -o loop,subvol=@a " + image.string() + " " + a.string()) &&
-                   run("mount -o loop,subvol=@b " + image.string() + " " + (a / "mnt").string());
+            return Shell("truncate -s 128M " + image.string()) && Shell("mkfs.btrfs -q " + image.string()) &&
+                   Shell("mount -o loop " + image.string() + " " + top.string()) &&
+                   Shell("btrfs subvolume create " + (top / "@a").string()) &&
+                   Shell("btrfs subvolume create " + (top / "@a/nested").string()) &&
+                   Shell("btrfs subvolume create " + (top / "@b").string()) &&
+                   Shell("touch " + (top / "@a/f1").string() + " " + (top / "@a/nested/f2").string() + " " +
+                         (top / "@b/f3").string()) &&
+                   Shell("mkdir " + (top / "@a/mnt").string()) && Shell("umount " + top.string()) &&
+                   Shell("mount -o loop,subvol=@a " + image.string() + " " + a.string()) &&
+                   Shell("mount -o loop,subvol=@b " + image.string() + " " + (a / "mnt").string());
         },
         [&] {
             const CDriveMap defaults = CDriveMap::FromMountInfo([] {
@@ -574,7 +573,7 @@ TEST_F(FindService, AnEndlessAndAStuckDirectoryGiveUpWhenTheCallerDoes)
         usleep(50000);
     const bool bMounted = mounted();
     const auto unmount = [&] {
-        if (std::system(("fusermount3 -u -z " + mountpoint + " > /dev/null 2>&1").c_str()) != 0)
+        if (!Shell("fusermount3 -u -z " + mountpoint))
             umount2(mountpoint.c_str(), MNT_DETACH);
         kill(daemon, SIGKILL);
         waitpid(daemon, nullptr, 0);

@@ -164,7 +164,7 @@ TEST(Journal, TheWayBackNeverReplacesAFileSavedMeanwhile)
     tree.Dir("mirror");
     const fs::path data = tree.Path("data"), mirror = tree.Path("mirror");
     const CNamespaceResult result = RunInOwnMountNamespace(
-        [&] { return std::system(("bindfs " + data.string() + " " + mirror.string()).c_str()) == 0; },
+        [&] { return Shell("bindfs " + data.string() + " " + mirror.string()); },
         [&] {
             CDriveMap map;
             map.Set('c', CString(mirror.string()));
@@ -201,11 +201,10 @@ TEST(Journal, AFileIsPutBackWhereverItsDiskComesBack)
         tree.Dir("elsewhere");
         const fs::path image = tree.Path("disk.img"), disk = tree.Path("disk"), elsewhere = tree.Path("elsewhere");
         std::string first, second;
-        const auto shell = [](const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; };
         const CNamespaceResult result = RunInOwnMountNamespace(
             [&] {
-                if (!shell("truncate -s 32M " + image.string()) || !shell("mkfs.ext4 -q " + image.string()) ||
-                    !AttachLoop(image.string(), first) || !shell("mount " + first + " " + disk.string()))
+                if (!Shell("truncate -s 32M " + image.string()) || !Shell("mkfs.ext4 -q " + image.string()) ||
+                    !AttachLoop(image.string(), first) || !Shell("mount " + first + " " + disk.string()))
                     return false;
                 fs::create_directories(disk / "x");
                 fs::create_directories(disk / "y");
@@ -219,16 +218,16 @@ TEST(Journal, AFileIsPutBackWhereverItsDiskComesBack)
                     DeleteAsListed(map, "c:\\x\\only", "c:\\y\\only", [](const std::string&) { raise(SIGKILL); });
                     return 0;
                 });
-                bool bOk = nEnd == 128 + SIGKILL && PrivateNames(disk / "x") == 1 && shell("umount " + disk.string());
+                bool bOk = nEnd == 128 + SIGKILL && PrivateNames(disk / "x") == 1 && Shell("umount " + disk.string());
                 fs::path back = disk;
                 if (c.bSameDevice) {
-                    bOk &= shell("mount " + first + " " + elsewhere.string());
+                    bOk &= Shell("mount " + first + " " + elsewhere.string());
                     back = elsewhere;
                 } else {
                     // The device it had stays taken: it comes back on another, whatever loop devices
                     // other tests take and give back meanwhile.
                     bOk &= AttachLoop(image.string(), second) && second != first &&
-                           shell("mount " + second + " " + disk.string());
+                           Shell("mount " + second + " " + disk.string());
                 }
                 if (bOk) {
                     CPosixFileSystem files(&map);
@@ -241,10 +240,10 @@ TEST(Journal, AFileIsPutBackWhereverItsDiskComesBack)
                     bOk &= report.restored.size() == 1 && report.restored[0].View() == path &&
                            Contents(path) == "the only copy" && PrivateNames(back / "x") == 0;
                 }
-                shell("umount " + back.string());
+                Shell("umount " + back.string());
                 for (const std::string& device : {first, second})
                     if (!device.empty())
-                        shell("losetup -d " + device);
+                        Shell("losetup -d " + device);
                 return bOk;
             });
         ExpectPassedInNamespace(result, "root, a mount namespace, loop devices and mkfs.ext4");
@@ -262,9 +261,8 @@ TEST(Journal, AWalkThatMeetsAPrivateNameOfTheJournalPutsItBack)
     tree.Dir("first");
     tree.Dir("again");
     const fs::path data = tree.Path("data"), first = tree.Path("first"), again = tree.Path("again");
-    const auto shell = [](const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; };
     const CNamespaceResult result = RunInOwnMountNamespace(
-        [&] { return shell("bindfs " + data.string() + " " + first.string()); },
+        [&] { return Shell("bindfs " + data.string() + " " + first.string()); },
         [&] {
             CDriveMap map;
             map.Set('c', CString(first.string()));
@@ -277,7 +275,7 @@ TEST(Journal, AWalkThatMeetsAPrivateNameOfTheJournalPutsItBack)
             // comes back on another whatever other mounts come and go meanwhile.
             const int nKeep = open(first.c_str(), O_RDONLY | O_DIRECTORY);
             umount2(first.c_str(), MNT_DETACH);
-            bOk &= nKeep >= 0 && shell("bindfs " + data.string() + " " + again.string());
+            bOk &= nKeep >= 0 && Shell("bindfs " + data.string() + " " + again.string());
             map.Set('c', CString(again.string()));
             CPosixFileSystem files(&map);
             const std::size_t nAtStart = files.RestoreInterruptedDeletions().restored.size();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 CNamespaceResult RunInOwnMountNamespace(const std::function<bool()>& prepare, const std::function<bool()>& check)
@@ -29,6 +30,8 @@ CNamespaceResult RunInOwnMountNamespace(const std::function<bool()>& prepare, co
            : WEXITSTATUS(status) == 2 ? CNamespaceResult::Unavailable
                                       : CNamespaceResult::Failed;
 }
+
+bool Shell(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
 
 bool AttachLoop(const std::string& file, std::string& device)
 {

@@ -11,6 +11,10 @@ enum class CNamespaceResult { Passed, Failed, Unavailable };
 // allow them) and then check.
 CNamespaceResult RunInOwnMountNamespace(const std::function<bool()>& prepare, const std::function<bool()>& check);
 
+// Runs a shell command (a mount tool, mkfs, losetup) with its output dropped: TRUE when it
+// exits with 0.
+bool Shell(const std::string& command);
+
 // Attaches file to a free loop device, whose name it gives in device.
 bool AttachLoop(const std::string& file, std::string& device);
 

@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Shell(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
 // Whether TWINLIST_DRIVES with the two directories refuses the second.
 bool Refused(const fs::path& first, const fs::path& second)
 {

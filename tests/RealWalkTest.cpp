@@ -74,8 +74,6 @@ CWalked WalkDrive(const fs::path& root)
     return walked;
 }
 
-bool Shell(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
 // An SSH server of the test's own on 127.0.0.1 only, with its own keys, serving SFTP to a key
 // that only the test has; stopped when the object goes.
 class CSshServer {

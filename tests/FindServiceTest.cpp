@@ -552,6 +552,52 @@ TEST_F(FindService, BtrfsSubvolumesByMountNotByDevice)
     EXPECT_EQ(result, CNamespaceResult::Passed);
 }
 
+TEST_F(FindService, ALabelReadsAsUdevEscapedIt)
+{
+    // udev writes a label's special characters as \xHH in its name under /dev/disk/by-label: each
+    // reads as its byte, and what is no such escape stays as it is. An ext4 image on a loop
+    // device, its link in a /dev of the test's own.
+    struct CCase {
+        const char* link;
+        const char* label;
+    };
+    const CCase cases[] = {{"OLD\\x20DISK", "OLD DISK"},
+                           {"a\\x2fb\\x5Cc", "a/b\\c"},
+                           {"caf\\xc3\\xa9", "caf\xc3\xa9"},
+                           {"\\x4g\\x", "\\x4g\\x"},
+                           {"PLAIN", "PLAIN"}};
+    const fs::path image = tree.Path("disk.img"), disk = tree.Path("disk");
+    tree.Dir("disk");
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] {
+            return Shell("truncate -s 32M " + image.string()) && Shell("mkfs.ext4 -q " + image.string()) &&
+                   Shell("mount -o loop " + image.string() + " " + disk.string());
+        },
+        [&] {
+            struct stat st;
+            if (stat(disk.c_str(), &st) != 0 || mount("none", "/dev", "tmpfs", 0, nullptr) != 0)
+                return false;
+            fs::create_directories("/dev/disk/by-label");
+            bool bOk = mknod("/dev/twinlist-disk", S_IFBLK | 0600, st.st_dev) == 0;
+            CDriveMap drives;
+            drives.Set('c', CString(disk.string()));
+            for (const CCase& c : cases) {
+                const fs::path link = fs::path("/dev/disk/by-label") / c.link;
+                fs::create_symlink("../../twinlist-disk", link);
+                CPosixFileSystem files(&drives);
+                const CString label = files.GetVolumeLabel('c');
+                std::printf("by-label/%s: \"%s\"\n", c.link, std::string(label.View()).c_str());
+                bOk &= label.View() == c.label;
+                fs::remove(link);
+            }
+            std::fflush(stdout);
+            umount2("/dev", MNT_DETACH);
+            umount2(disk.c_str(), MNT_DETACH);
+            return bOk;
+        });
+    ExpectPassedInNamespace(result, "root, a mount namespace, loop devices and mkfs.ext4");
+}
+
 #ifdef HOSTILEFS
 TEST_F(FindService, AnEndlessAndAStuckDirectoryGiveUpWhenTheCallerDoes)
 {

@@ -286,8 +286,9 @@ void EscapeShown(CString& s, bool bDrivePath)
             nNextComponent = nEnd + 1;
         }
         // A drive path's "/XX" is a byte of the host name that drive paths use themselves.
-        if (bDrivePath && p[i] == '/' && i + 2 < n && HexDigitValue(p[i + 1]) >= 0 && HexDigitValue(p[i + 2]) >= 0) {
-            const auto byte = static_cast<unsigned char>(HexDigitValue(p[i + 1]) * 16 + HexDigitValue(p[i + 2]));
+        if (const int nByte = bDrivePath && p[i] == '/' && i + 2 < n ? HexByteValue(p[i + 1], p[i + 2]) : -1;
+            nByte >= 0) {
+            const auto byte = static_cast<unsigned char>(nByte);
             if (byte == '*' || byte == '?')
                 out += static_cast<char>(byte);
             else

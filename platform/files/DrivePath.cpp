@@ -48,9 +48,10 @@ std::optional<std::string> HostName(std::string_view part)
             name += part[i];
             continue;
         }
-        if (i + 2 >= part.size() || HexDigitValue(part[i + 1]) < 0 || HexDigitValue(part[i + 2]) < 0)
+        const int nByte = i + 2 < part.size() ? HexByteValue(part[i + 1], part[i + 2]) : -1;
+        if (nByte < 0)
             return std::nullopt;
-        name += static_cast<char>(HexDigitValue(part[i + 1]) * 16 + HexDigitValue(part[i + 2]));
+        name += static_cast<char>(nByte);
         i += 2;
     }
     return name;

@@ -13,3 +13,10 @@ constexpr int HexDigitValue(unsigned char c)
         return c - 'a' + 10;
     return -1;
 }
+
+// The byte two digits make, 0 to 255; -1 where either is no digit.
+constexpr int HexByteValue(unsigned char chHigh, unsigned char chLow)
+{
+    const int nHigh = HexDigitValue(chHigh), nLow = HexDigitValue(chLow);
+    return nHigh < 0 || nLow < 0 ? -1 : nHigh * 16 + nLow;
+}

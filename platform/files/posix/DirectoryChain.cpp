@@ -160,10 +160,7 @@ bool CDirectoryChain::HoldsMountPoint(const CPathOnDrive& dir) const
 
 int CDirectoryChain::Open(const CPathOnDrive& dir)
 {
-    std::size_t nLength = dir.root.size();
-    for (const std::string& c : dir.components)
-        nLength += c.size() + 1;
-    if (nLength >= PATH_MAX)
+    if (dir.HostPathLengthBound(dir.components.size()) >= PATH_MAX)
         return -1; // past the path limit a directory counts as empty
     Trim(); // another chain may have run short since
     int fd = OpenFrom(dir);

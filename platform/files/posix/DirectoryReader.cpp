@@ -277,8 +277,8 @@ CDirectoryReader::CNext CDirectoryReader::Take(const std::shared_ptr<CPlannedDir
         // directory it wants, so the pointer names no other while it is m_pWanted.
         const auto lock = s.LockForWalk();
         m_pWanted = pItem.get();
-        if (s.plan.Want(pItem))
-            s.WakeForWork();
+        s.plan.Want(pItem);
+        s.WakeForWork();
     }
     int nYields = 0;
     auto lastAsked = std::chrono::steady_clock::now();

@@ -140,20 +140,11 @@ constexpr auto kDeleteTimeout = std::chrono::seconds(5);
 
 } // namespace
 
-std::optional<CPathOnDrive> CPosixFileSystem::Target(const CString& path) const
-{
-    const auto parsed = ParseDrivePath(path);
-    const CString* root = parsed ? DriveMap().Root(parsed->chLetter) : nullptr;
-    if (!root)
-        return std::nullopt;
-    return CPathOnDrive{std::string(root->View()), std::move(parsed->components)};
-}
-
 CDeleteOutcome CPosixFileSystem::Delete(const CString& path, const CFileExpectation* pExpected)
 {
     // Everything the deletion needs is taken here, on the caller's thread: the deletion itself
     // runs where a drive that stopped answering cannot stop the caller, and may outlive it.
-    auto file = Target(path);
+    auto file = OnDrive(ParseDrivePath(path));
     if (!file)
         return {CDeleteResult::Refused};
     CDeleteJob job{std::move(*file), pExpected != nullptr, {}, 0, false, false, {}, onMoved};
@@ -163,7 +154,7 @@ CDeleteOutcome CPosixFileSystem::Delete(const CString& path, const CFileExpectat
         job.bNamedTwice = pExpected->bNamedTwice;
         job.bWasReadOnly = pExpected->bWasReadOnly;
         for (const CString& other : pExpected->others)
-            if (auto target = Target(other))
+            if (auto target = OnDrive(ParseDrivePath(other)))
                 job.others.push_back(std::move(*target));
     }
     const auto pControl = job.pControl;

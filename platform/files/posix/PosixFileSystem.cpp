@@ -6,9 +6,7 @@
 #include "MountTable.h"
 #include "StuckDrives.h"
 
-#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,12 +37,19 @@ CPosixFileSystem::CPosixFileSystem(const CDriveMap* pDriveMap) : m_pDriveMap(pDr
 
 CPosixFileSystem::~CPosixFileSystem() = default;
 
+std::optional<CPathOnDrive> CPosixFileSystem::OnDrive(std::optional<CDrivePath> parsed) const
+{
+    const CString* root = parsed ? DriveMap().Root(parsed->chLetter) : nullptr;
+    if (!root)
+        return std::nullopt;
+    return CPathOnDrive{std::string(root->View()), std::move(parsed->components)};
+}
+
 int CPosixFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecord& record)
 {
     record.state.reset();
-    const auto parsed = ParseDrivePattern(pattern);
-    const CString* root = parsed ? DriveMap().Root(parsed->chLetter) : nullptr;
-    if (!root)
+    auto dir = OnDrive(ParseDrivePattern(pattern));
+    if (!dir)
         return -1;
     if (!m_pReader) {
         try {
@@ -54,7 +59,7 @@ int CPosixFileSystem::FindFirst(const CString& pattern, UINT attrib, CFindRecord
         }
     }
     auto state = std::make_unique<CPosixFindState>();
-    state->pItem = m_pReader->Begin(CPathOnDrive{std::string(root->View()), std::move(parsed->components)}, attrib);
+    state->pItem = m_pReader->Begin(*dir, attrib);
     record.state = std::move(state);
     return FindNext(record);
 }
@@ -138,9 +143,11 @@ std::string DecodeLabel(const std::string& name)
 {
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && HexDigitValue(name[i + 2]) >= 0 &&
-            HexDigitValue(name[i + 3]) >= 0) {
-            out += static_cast<char>(HexDigitValue(name[i + 2]) * 16 + HexDigitValue(name[i + 3]));
+        if (const int nByte = name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x'
+                                  ? HexByteValue(name[i + 2], name[i + 3])
+                                  : -1;
+            nByte >= 0) {
+            out += static_cast<char>(nByte);
             i += 3;
         } else {
             out += name[i];

@@ -3,6 +3,7 @@
 
 #include "DirectoryReader.h"
 #include "DriveMap.h"
+#include "DrivePath.h"
 #include "FileSystem.h"
 #include "PathOnDrive.h"
 
@@ -63,8 +64,9 @@ public:
     std::function<void(const std::string& hidden)> onMoved;
 
 private:
-    // Where a drive path leads: its drive's directory and the components below it.
-    std::optional<CPathOnDrive> Target(const CString& path) const;
+    // Where a parsed drive path or pattern leads: its drive's directory and the components below
+    // it; nothing where it did not parse or its drive has no directory.
+    std::optional<CPathOnDrive> OnDrive(std::optional<CDrivePath> parsed) const;
     const CDriveMap& DriveMap() const { return m_pDriveMap ? *m_pDriveMap : AfxGetDriveMap(); }
     // Starts reading the labels of letters, each on a thread of its own.
     void AskLabels(const std::vector<char>& letters);

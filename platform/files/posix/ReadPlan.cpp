@@ -66,14 +66,6 @@ std::shared_ptr<CPlannedDirectory> CReadPlan::Begin(const CPathOnDrive& dir, UIN
     return pDirectory;
 }
 
-bool CReadPlan::Want(const std::shared_ptr<CPlannedDirectory>& pDirectory)
-{
-    if (m_wanted == pDirectory)
-        return false;
-    m_wanted = pDirectory;
-    return true;
-}
-
 std::shared_ptr<CPlannedDirectory> CReadPlan::NextWork() const
 {
     if (m_wanted && !m_wanted->bReading && !m_wanted->listing.bEnd &&

@@ -77,8 +77,8 @@ public:
     // drive's root, or another mask, begins a new walk, and what was planned for an earlier
     // one goes.
     std::shared_ptr<CPlannedDirectory> Begin(const CPathOnDrive& dir, UINT attribMask, CSpent& spent);
-    // The walk enumerates this one (again, back from a subdirectory): true when it was not.
-    bool Want(const std::shared_ptr<CPlannedDirectory>& pDirectory);
+    // The walk enumerates this one again, back from a subdirectory.
+    void Want(const std::shared_ptr<CPlannedDirectory>& pDirectory) { m_wanted = pDirectory; }
     // What to read next, or null: the walk's own directory first, then the plan within its bound.
     std::shared_ptr<CPlannedDirectory> NextWork() const;
     // Whether an idle reading thread should be woken: the walk's own directory waits, or there

@@ -56,7 +56,8 @@ public:
     CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected = nullptr) override;
     CRestoreReport RestoreInterruptedDeletions() override;
     std::vector<char> GetDrives() override;
-    // The name under /dev/disk/by-label whose device holds the drive's directory.
+    // The name under /dev/disk/by-label whose device holds the drive's directory, its \xHH read
+    // as bytes; the directory where none does.
     CString GetVolumeLabel(char chLetter) override;
 
     // Called once Delete has moved the file to its private name (tests: a signal, a clash), on

@@ -142,7 +142,8 @@ bool PlacesOverlap(const std::vector<CDirectoryOnDevice>& a, const std::vector<C
 std::vector<std::string> CDriveMap::IdentifyFileSystem(const std::string& device, const std::string& point,
                                                       const std::string& source)
 {
-    return FileSystemIdentities(device, point, source);
+    CUuids uuids;
+    return FileSystemIdentities(device, point, source, uuids);
 }
 
 CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report)
@@ -153,7 +154,7 @@ CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report)
 CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report, std::string_view mountinfo,
                               const Identify& identify)
 {
-    const std::vector<CMount> mounts = MountsOfFileSystems(mountinfo, identify);
+    const std::vector<CMount> mounts = MountsOfFileSystems(ParseMountInfo(mountinfo), identify);
     CDriveMap map;
     struct CAccepted {
         char chLetter;
@@ -211,7 +212,7 @@ CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report, std
 
 CDriveMap CDriveMap::FromMountInfo(std::string_view mountinfo, const Identify& identify)
 {
-    const std::vector<CMount> mounts = MountsOfFileSystems(mountinfo, identify);
+    const std::vector<CMount> mounts = MountsOfFileSystems(ParseMountInfo(mountinfo), identify);
     const CMount* pRoot = nullptr; // the mount in force on /: the last one there
     std::vector<const CMount*> candidates;
     for (const CMount& m : mounts) {

@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -464,7 +463,7 @@ CRestoreReport CDeletionJournal::Replay()
         RemoveLeftovers(dirFd.Get());
     }
     const std::vector<CMount> mounts = due.empty() ? std::vector<CMount>() : ParseMountInfo(ReadMountInfo());
-    std::map<std::string, std::string> uuids; // each device read once
+    CUuids uuids; // each device read once
     for (const CJournalEntry& e : due)
         if (PutBack(e, mounts, uuids, report) == CPutBack::Settled)
             settled.emplace(e.dir, e.hidden); // the rest stays for another time
@@ -476,7 +475,7 @@ CRestoreReport CDeletionJournal::Replay()
 }
 
 CDeletionJournal::CPutBack CDeletionJournal::PutBack(const CJournalEntry& e, const std::vector<CMount>& mounts,
-                                                     std::map<std::string, std::string>& uuids, CRestoreReport& report)
+                                                     CUuids& uuids, CRestoreReport& report)
 {
     // Where it was, and wherever its file system is mounted now.
     std::vector<std::string> dirs{e.dir};
@@ -486,8 +485,9 @@ CDeletionJournal::CPutBack CDeletionJournal::PutBack(const CJournalEntry& e, con
     bool bSeenGone = false; // a directory of its file system where its private name is not
     for (const std::string& dir : dirs) {
         const CFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (dirFd.Get() < 0 || (e.bEarlierForm ? !OnDevice(dirFd.Get(), e.earlierDevice)
-                                               : DirectoryInFileSystem(dirFd.Get(), mounts).fileSystem != e.fileSystem))
+        if (dirFd.Get() < 0 ||
+            (e.bEarlierForm ? !OnDevice(dirFd.Get(), e.earlierDevice)
+                            : DirectoryInFileSystem(dirFd.Get(), mounts, uuids).fileSystem != e.fileSystem))
             continue;
         const std::string where = dir == "/" ? "/" : dir + "/";
         struct statx file;

@@ -11,13 +11,13 @@
 
 #include "Fd.h"
 #include "FileSystem.h"
+#include "FileSystemIdentity.h"
 #include "MountTable.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -114,8 +114,7 @@ private:
     void RemoveLeftovers(int dirFd) const;
     // Puts the file of one due entry back, wherever its directory is now; what became of it.
     enum class CPutBack { Settled, NotThere, Kept };
-    CPutBack PutBack(const CJournalEntry& e, const std::vector<CMount>& mounts, std::map<std::string, std::string>& uuids,
-                     CRestoreReport& report);
+    CPutBack PutBack(const CJournalEntry& e, const std::vector<CMount>& mounts, CUuids& uuids, CRestoreReport& report);
 
     std::string m_directory;
     std::mutex m_mutex;

@@ -65,8 +65,16 @@ std::string FileSystemUuid(const std::string& devicePath)
     return uuid;
 }
 
+const std::string& FileSystemUuid(const std::string& source, CUuids& uuids)
+{
+    auto it = uuids.find(source);
+    if (it == uuids.end())
+        it = uuids.emplace(source, FileSystemUuid(source)).first;
+    return it->second;
+}
+
 std::vector<std::string> FileSystemIdentities(const std::string& device, const std::string& point,
-                                              const std::string& source)
+                                              const std::string& source, CUuids& uuids)
 {
     std::vector<std::string> identities;
     // Only a mount point that the device is mounted on now is asked (not one hidden since).
@@ -83,7 +91,7 @@ std::vector<std::string> FileSystemIdentities(const std::string& device, const s
         identities.push_back("image " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
     // The identity the file system gives itself: its UUID, whatever device it is read through;
     // else what it reports (which XFS, vfat and exFAT derive from the device).
-    if (const std::string uuid = FileSystemUuid(source); !uuid.empty()) {
+    if (const std::string& uuid = FileSystemUuid(source, uuids); !uuid.empty()) {
         identities.push_back("uuid " + uuid);
         return identities;
     }
@@ -96,9 +104,8 @@ std::vector<std::string> FileSystemIdentities(const std::string& device, const s
     return identities;
 }
 
-std::vector<CMount> MountsOfFileSystems(std::string_view mountinfo, const CIdentify& identify)
+std::vector<CMount> MountsOfFileSystems(std::vector<CMount> mounts, const CIdentify& identify)
 {
-    std::vector<CMount> mounts = ParseMountInfo(mountinfo);
     std::vector<std::pair<std::string, std::string>> seen; // identity, device
     for (CMount& m : mounts) {
         if (m.bPseudo || m.bNetwork || m.source.rfind("/dev/", 0) != 0)
@@ -116,6 +123,14 @@ std::vector<CMount> MountsOfFileSystems(std::string_view mountinfo, const CIdent
     return mounts;
 }
 
+std::vector<CMount> MountsOfFileSystems(std::vector<CMount> mounts, CUuids& uuids)
+{
+    return MountsOfFileSystems(std::move(mounts),
+                               [&](const std::string& device, const std::string& point, const std::string& source) {
+                                   return FileSystemIdentities(device, point, source, uuids);
+                               });
+}
+
 const CMount* MountOf(int dirFd, const std::vector<CMount>& mounts)
 {
     const std::uint64_t nId = MountId(dirFd);
@@ -123,17 +138,16 @@ const CMount* MountOf(int dirFd, const std::vector<CMount>& mounts)
     return nId != 0 && it != mounts.end() ? &*it : nullptr;
 }
 
-std::string FileSystemOf(const CMount& mount, std::map<std::string, std::string>& uuids)
+std::string FileSystemOf(const CMount& mount, CUuids& uuids)
 {
     if (!mount.bPseudo && !mount.bNetwork && mount.source.rfind("/dev/", 0) == 0) {
-        const auto it = uuids.try_emplace(mount.source, FileSystemUuid(mount.source)).first;
-        if (!it->second.empty())
-            return "uuid:" + it->second;
+        if (const std::string& uuid = FileSystemUuid(mount.source, uuids); !uuid.empty())
+            return "uuid:" + uuid;
     }
     return "dev:" + mount.device;
 }
 
-CDirectoryInFileSystem DirectoryInFileSystem(int dirFd, const std::vector<CMount>& mounts)
+CDirectoryInFileSystem DirectoryInFileSystem(int dirFd, const std::vector<CMount>& mounts, CUuids& uuids)
 {
     struct statx stx;
     if (statx(dirFd, "", AT_EMPTY_PATH, 0, &stx) != 0)
@@ -145,7 +159,6 @@ CDirectoryInFileSystem DirectoryInFileSystem(int dirFd, const std::vector<CMount
     const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(dirFd)).c_str(), here, PATH_MAX);
     if (!pMount || n <= 0)
         return place;
-    std::map<std::string, std::string> uuids;
     if (const std::string fileSystem = FileSystemOf(*pMount, uuids); fileSystem.rfind("uuid:", 0) == 0)
         place.fileSystem = fileSystem;
     const std::string dir(here, static_cast<std::size_t>(n));
@@ -157,7 +170,7 @@ CDirectoryInFileSystem DirectoryInFileSystem(int dirFd, const std::vector<CMount
 }
 
 std::vector<std::string> WhereMountedNow(const std::string& fileSystem, const std::string& path,
-                                         const std::vector<CMount>& mounts, std::map<std::string, std::string>& uuids)
+                                         const std::vector<CMount>& mounts, CUuids& uuids)
 {
     std::vector<std::string> dirs;
     if (path.empty() || path[0] != '/')

@@ -104,7 +104,7 @@ std::vector<std::string> FileSystemIdentities(const std::string& device, const s
     return identities;
 }
 
-std::vector<CMount> MountsOfFileSystems(std::vector<CMount> mounts, const CIdentify& identify)
+std::vector<CMount> MountsOfFileSystems(std::vector<CMount> mounts, const CDriveMap::Identify& identify)
 {
     std::vector<std::pair<std::string, std::string>> seen; // identity, device
     for (CMount& m : mounts) {

@@ -3,9 +3,9 @@
 // reaches it (one disk through device mapper and its own node, a second loop device over the
 // first, one image on two loop devices).
 
+#include "DriveMap.h"
 #include "MountTable.h"
 
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,8 +25,6 @@ const std::string& FileSystemUuid(const std::string& source, CUuids& uuids);
 // What identifies the file system mounted from device (major:minor) at point from source: the
 // image file behind a loop device, and the file system's UUID, else the identity it reports of
 // itself (f_fsid). Two mounts with one identity in common are one file system.
-using CIdentify = std::function<std::vector<std::string>(const std::string& device, const std::string& point,
-                                                         const std::string& source)>;
 std::vector<std::string> FileSystemIdentities(const std::string& device, const std::string& point,
                                               const std::string& source, CUuids& uuids);
 
@@ -34,7 +32,7 @@ std::vector<std::string> FileSystemIdentities(const std::string& device, const s
 // earlier mount has already takes the earlier mount's device, and where that was another device
 // it is marked bLaterMount. Only a disk's file system is asked for its identity: nothing that
 // may hang.
-std::vector<CMount> MountsOfFileSystems(std::vector<CMount> mounts, const CIdentify& identify);
+std::vector<CMount> MountsOfFileSystems(std::vector<CMount> mounts, const CDriveMap::Identify& identify);
 // The same, by FileSystemIdentities, each source read once into uuids.
 std::vector<CMount> MountsOfFileSystems(std::vector<CMount> mounts, CUuids& uuids);
 

@@ -129,24 +129,19 @@ CFd OpenFile(int dirFd, const char* name, int flags)
     return fd;
 }
 
-// Holds the journal's lock for the length of a read, change and write, against other processes.
-class CJournalLock {
-public:
-    explicit CJournalLock(int dirFd) : m_fd(OpenFile(dirFd, "lock", O_RDWR | O_CREAT))
-    {
-        if (m_fd.Get() < 0)
-            return;
-        int nResult;
-        while ((nResult = flock(m_fd.Get(), LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (nResult != 0)
-            m_fd.Reset(-1);
+// The journal's lock file, locked against other processes; invalid where it cannot be.
+CFd TakeJournalLock(int dirFd)
+{
+    CFd fd = OpenFile(dirFd, "lock", O_RDWR | O_CREAT);
+    if (fd.Get() < 0)
+        return fd;
+    int nResult;
+    while ((nResult = flock(fd.Get(), LOCK_EX)) != 0 && errno == EINTR) {
     }
-    bool Held() const { return m_fd.Get() >= 0; }
-
-private:
-    CFd m_fd;
-};
+    if (nResult != 0)
+        fd.Reset(-1);
+    return fd;
+}
 
 bool WriteAll(int fd, const std::string& text)
 {
@@ -268,6 +263,17 @@ CFd CDeletionJournal::OpenDirectory(bool bCreate)
     return fd;
 }
 
+std::optional<CDeletionJournal::CLockedDirectory> CDeletionJournal::OpenLocked(bool bCreate)
+{
+    CFd dirFd = OpenDirectory(bCreate);
+    if (dirFd.Get() < 0)
+        return std::nullopt;
+    CFd lockFd = TakeJournalLock(dirFd.Get());
+    if (lockFd.Get() < 0)
+        return std::nullopt;
+    return CLockedDirectory{std::move(dirFd), std::move(lockFd)};
+}
+
 bool CDeletionJournal::IsOurs(const std::string& owner) const
 {
     return m_ownerFd.Get() >= 0 && m_nOwnerForks == Forks() && owner == m_owner;
@@ -292,15 +298,12 @@ bool CDeletionJournal::IsRecordedFile(int dirFd, const CJournalEntry& e)
 
 void CDeletionJournal::Erase(const std::function<bool(const CJournalEntry&)>& settled)
 {
-    const CFd dirFd = OpenDirectory(false);
-    if (dirFd.Get() < 0)
+    const auto journal = OpenLocked(false);
+    if (!journal)
         return;
-    const CJournalLock journalLock(dirFd.Get());
-    if (!journalLock.Held())
-        return;
-    std::vector<CJournalEntry> entries = Read(dirFd.Get());
+    std::vector<CJournalEntry> entries = Read(journal->dirFd.Get());
     std::erase_if(entries, settled);
-    Write(dirFd.Get(), entries); // an entry left over is harmless: its private name is found gone
+    Write(journal->dirFd.Get(), entries); // an entry left over is harmless: its private name is found gone
 }
 
 void CDeletionJournal::Drop(const std::set<std::pair<std::string, std::string>>& settled)
@@ -388,16 +391,14 @@ bool CDeletionJournal::Write(int dirFd, const std::vector<CJournalEntry>& entrie
 bool CDeletionJournal::Record(CJournalEntry entry)
 {
     const std::lock_guard lock(m_mutex);
-    const CFd dirFd = OpenDirectory(true);
-    if (dirFd.Get() < 0)
-        return false; // no home, or a directory that is not ours: nowhere safe to keep it
-    const CJournalLock journalLock(dirFd.Get());
-    if (!journalLock.Held() || !HoldOwnership(dirFd.Get()))
+    // Without it: no home, or a directory that is not ours: nowhere safe to keep it.
+    const auto journal = OpenLocked(true);
+    if (!journal || !HoldOwnership(journal->dirFd.Get()))
         return false;
     entry.owner = m_owner;
-    std::vector<CJournalEntry> entries = Read(dirFd.Get());
+    std::vector<CJournalEntry> entries = Read(journal->dirFd.Get());
     entries.push_back(entry);
-    if (!Write(dirFd.Get(), entries))
+    if (!Write(journal->dirFd.Get(), entries))
         return false;
     m_underWay.insert(entry.hidden);
     return true;
@@ -434,17 +435,15 @@ CRestoreReport CDeletionJournal::Replay()
         const std::lock_guard lock(m_mutex);
         if (m_bReplaying)
             return {};
-        const CFd dirFd = OpenDirectory(false);
-        if (dirFd.Get() < 0) {
+        const auto journal = OpenLocked(false);
+        if (!journal) {
             if (m_bUnsafe && !m_bToldUnsafe) {
                 m_bToldUnsafe = true; // told once a run
                 report.unusedJournal = CString(m_directory);
             }
             return report;
         }
-        const CJournalLock journalLock(dirFd.Get());
-        if (!journalLock.Held())
-            return report;
+        const CFd& dirFd = journal->dirFd;
         m_bReplaying = true;
         report.restored = std::exchange(m_metRestored, {});
         std::vector<std::string> malformed;
@@ -518,12 +517,10 @@ void CDeletionJournal::PutBackMet(int dirFd, const std::string& hidden)
     CJournalEntry entry;
     {
         const std::lock_guard lock(m_mutex);
-        const CFd journalFd = OpenDirectory(false);
-        if (journalFd.Get() < 0)
+        const auto journal = OpenLocked(false);
+        if (!journal)
             return;
-        const CJournalLock journalLock(journalFd.Get());
-        if (!journalLock.Held())
-            return;
+        const CFd& journalFd = journal->dirFd;
         for (CJournalEntry& e : Read(journalFd.Get()))
             if (e.hidden == hidden && IsSingleComponent(e.name) && IsDue(journalFd.Get(), e))
                 entry = std::move(e);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -98,6 +99,14 @@ private:
     // where bCreate and it is missing; invalid where it is missing or not the user's own
     // (m_bUnsafe then).
     CFd OpenDirectory(bool bCreate);
+    // The journal's directory with its lock held against other processes, for the length of a
+    // read, change and write: the lock goes first, as the lock's descriptor closes.
+    struct CLockedDirectory {
+        CFd dirFd;
+        CFd lockFd;
+    };
+    // Nothing where OpenDirectory gives no directory or the lock cannot be taken.
+    std::optional<CLockedDirectory> OpenLocked(bool bCreate);
     std::vector<CJournalEntry> Read(int dirFd, std::vector<std::string>* pMalformed = nullptr) const;
     bool Write(int dirFd, const std::vector<CJournalEntry>& entries) const;
     bool OwnerEnded(int dirFd, const std::string& owner) const;

@@ -1,5 +1,6 @@
 #include "DeletionJournal.h"
 
+#include "DirectoryOf.h"
 #include "FileSystemIdentity.h"
 #include "Identity.h"
 #include "NoReplace.h"
@@ -7,7 +8,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -526,12 +526,10 @@ void CDeletionJournal::PutBackMet(int dirFd, const std::string& hidden)
                 entry = std::move(e);
     }
     // The drive is asked with no lock held; a name taken is left for the replay to tell.
-    char here[PATH_MAX + 1];
-    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(dirFd)).c_str(), here, PATH_MAX);
-    if (entry.hidden.empty() || n <= 0 || here[0] != '/' || !IsRecordedFile(dirFd, entry) ||
+    const std::string dir = PathOf(dirFd);
+    if (entry.hidden.empty() || dir.empty() || dir[0] != '/' || !IsRecordedFile(dirFd, entry) ||
         !MoveBack(dirFd, hidden, entry.name))
         return;
-    const std::string dir(here, static_cast<std::size_t>(n));
     const std::lock_guard lock(m_mutex);
     m_metRestored.emplace_back((dir == "/" ? dir : dir + "/") + entry.name);
     Drop({{entry.dir, entry.hidden}});

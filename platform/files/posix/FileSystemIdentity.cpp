@@ -5,7 +5,6 @@
 
 #include <blkid/blkid.h>
 
-#include <limits.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -155,13 +154,11 @@ CDirectoryInFileSystem DirectoryInFileSystem(int dirFd, const std::vector<CMount
     CDirectoryInFileSystem place{"dev:" + std::to_string(stx.stx_dev_major) + ":" + std::to_string(stx.stx_dev_minor),
                                  {}};
     const CMount* pMount = MountOf(dirFd, mounts);
-    char here[PATH_MAX + 1];
-    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(dirFd)).c_str(), here, PATH_MAX);
-    if (!pMount || n <= 0)
+    const std::string dir = PathOf(dirFd);
+    if (!pMount || dir.empty())
         return place;
     if (const std::string fileSystem = FileSystemOf(*pMount, uuids); fileSystem.rfind("uuid:", 0) == 0)
         place.fileSystem = fileSystem;
-    const std::string dir(here, static_cast<std::size_t>(n));
     if (dir[0] == '/' && IsWithin(dir, pMount->point)) {
         const std::string below = pMount->point == "/" ? (dir == "/" ? "" : dir) : dir.substr(pMount->point.size());
         place.path = pMount->root == "/" ? (below.empty() ? "/" : below) : pMount->root + below;

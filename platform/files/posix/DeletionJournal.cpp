@@ -143,33 +143,6 @@ CFd TakeJournalLock(int dirFd)
     return fd;
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    for (std::size_t nDone = 0; nDone < text.size();) {
-        const ssize_t n = write(fd, text.data() + nDone, text.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        nDone += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string ReadAll(int fd)
-{
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return text;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 // The names in a directory, read through a descriptor of its own.
 std::vector<std::string> Names(int dirFd)
 {

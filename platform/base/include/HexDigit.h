@@ -1,6 +1,9 @@
 #pragma once
 // A hexadecimal digit's value, either case: what the drive paths' "/XX" escapes and udev's "\xHH"
-// in labels are read with.
+// in labels are read with; and bytes written as lower-case digits.
+
+#include <cstddef>
+#include <string>
 
 // 0 to 15; -1 for anything but a digit.
 constexpr int HexDigitValue(unsigned char c)
@@ -12,4 +15,17 @@ constexpr int HexDigitValue(unsigned char c)
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
+}
+
+// n bytes from p, two lower-case digits each.
+inline std::string LowerHex(const void* p, std::size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char b = static_cast<const unsigned char*>(p)[i];
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
 }

@@ -2,6 +2,7 @@
 
 #include "DirectoryOf.h"
 #include "FileSystemIdentity.h"
+#include "HexDigit.h"
 #include "Identity.h"
 #include "NoReplace.h"
 #include "UserDirectories.h"
@@ -32,16 +33,7 @@ constexpr char kOwnerPrefix[] = "owner-";
 constexpr char kLineForm[] = "v2";
 
 // Names and paths in the journal as hexadecimal digits: any byte but NUL, newlines included.
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out.empty() ? "-" : out;
-}
+std::string Hex(const std::string& bytes) { return bytes.empty() ? "-" : LowerHex(bytes.data(), bytes.size()); }
 
 // A digit as Hex and RandomHex write it, lower case only, unlike HexDigitValue: a line, or a
 // private name, is taken only in the form this program writes (a name of the user's in capitals

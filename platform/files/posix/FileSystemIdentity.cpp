@@ -2,6 +2,7 @@
 
 #include "DirectoryOf.h"
 #include "Fd.h"
+#include "HexDigit.h"
 
 #include <blkid/blkid.h>
 
@@ -17,18 +18,6 @@
 #include <memory>
 
 namespace {
-
-std::string Hex(const void* p, std::size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char b = static_cast<const unsigned char*>(p)[i];
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 // udev's name for the UUID of the device: the link under /dev/disk/by-uuid that leads to it.
 std::string UuidFromUdev(dev_t device)
@@ -98,7 +87,7 @@ std::vector<std::string> FileSystemIdentities(const std::string& device, const s
     if (statfs(point.c_str(), &sfs) == 0) {
         static const fsid_t none{};
         if (std::memcmp(&sfs.f_fsid, &none, sizeof none) != 0)
-            identities.push_back("fsid " + std::to_string(sfs.f_type) + ":" + Hex(&sfs.f_fsid, sizeof sfs.f_fsid));
+            identities.push_back("fsid " + std::to_string(sfs.f_type) + ":" + LowerHex(&sfs.f_fsid, sizeof sfs.f_fsid));
     }
     return identities;
 }

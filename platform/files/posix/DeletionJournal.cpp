@@ -215,7 +215,7 @@ CFd CDeletionJournal::OpenDirectory(bool bCreate)
                 break;
         }
     }
-    CFd fd(open(m_directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    CFd fd(open(m_directory.c_str(), kOpenDirectory));
     struct stat st;
     if (fd.Get() < 0) {
         // A link in its place, or something other than a directory, is not used either.
@@ -448,7 +448,7 @@ CDeletionJournal::CPutBack CDeletionJournal::PutBack(const CJournalEntry& e, con
             dirs.push_back(std::move(dir));
     bool bSeenGone = false; // a directory of its file system where its private name is not
     for (const std::string& dir : dirs) {
-        const CFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const CFd dirFd(open(dir.c_str(), kOpenDirectory));
         if (dirFd.Get() < 0 ||
             (e.bEarlierForm ? !OnDevice(dirFd.Get(), e.earlierDevice)
                             : DirectoryInFileSystem(dirFd.Get(), mounts, uuids).fileSystem != e.fileSystem))

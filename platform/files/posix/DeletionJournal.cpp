@@ -135,6 +135,14 @@ CFd TakeJournalLock(int dirFd)
     return fd;
 }
 
+// The file under e's private name in dirFd, with what IsRecordedFile compares; false where there
+// is none (errno tells why).
+bool StatPrivateName(int dirFd, const CJournalEntry& e, struct statx& file)
+{
+    return statx(dirFd, e.hidden.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME,
+                 &file) == 0;
+}
+
 // The names in a directory, read through a descriptor of its own.
 std::vector<std::string> Names(int dirFd)
 {
@@ -249,12 +257,9 @@ bool CDeletionJournal::IsDue(int dirFd, const CJournalEntry& e) const
     return IsOurs(e.owner) ? !m_underWay.contains(e.hidden) : OwnerEnded(dirFd, e.owner);
 }
 
-bool CDeletionJournal::IsRecordedFile(int dirFd, const CJournalEntry& e)
+bool CDeletionJournal::IsRecordedFile(int dirFd, const CJournalEntry& e, const struct statx& file)
 {
-    constexpr unsigned kFields = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME;
-    struct statx file;
-    if (statx(dirFd, e.hidden.c_str(), AT_SYMLINK_NOFOLLOW, kFields, &file) != 0 || !S_ISREG(file.stx_mode) ||
-        file.stx_ino != e.ino)
+    if (!S_ISREG(file.stx_mode) || file.stx_ino != e.ino)
         return false;
     if (e.bEarlierForm)
         return OnDevice(dirFd, e.earlierDevice) && makedev(file.stx_dev_major, file.stx_dev_minor) == e.earlierDevice;
@@ -455,12 +460,11 @@ CDeletionJournal::CPutBack CDeletionJournal::PutBack(const CJournalEntry& e, con
             continue;
         const std::string where = dir == "/" ? "/" : dir + "/";
         struct statx file;
-        if (statx(dirFd.Get(), e.hidden.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME,
-                  &file) != 0) {
+        if (!StatPrivateName(dirFd.Get(), e, file)) {
             bSeenGone |= errno == ENOENT;
             continue;
         }
-        if (!IsRecordedFile(dirFd.Get(), e)) {
+        if (!IsRecordedFile(dirFd.Get(), e, file)) {
             report.ignored.emplace_back(where + e.hidden); // not the file that was recorded: left as it is
             return CPutBack::Settled;
         }
@@ -492,8 +496,9 @@ void CDeletionJournal::PutBackMet(int dirFd, const std::string& hidden)
     }
     // The drive is asked with no lock held; a name taken is left for the replay to tell.
     const std::string dir = PathOf(dirFd);
-    if (entry.hidden.empty() || dir.empty() || dir[0] != '/' || !IsRecordedFile(dirFd, entry) ||
-        !MoveBack(dirFd, hidden, entry.name))
+    struct statx file;
+    if (entry.hidden.empty() || dir.empty() || dir[0] != '/' || !StatPrivateName(dirFd, entry, file) ||
+        !IsRecordedFile(dirFd, entry, file) || !MoveBack(dirFd, hidden, entry.name))
         return;
     const std::lock_guard lock(m_mutex);
     m_metRestored.emplace_back((dir == "/" ? dir : dir + "/") + entry.name);

@@ -113,9 +113,10 @@ private:
     bool HoldOwnership(int dirFd);
     bool IsOurs(const std::string& owner) const;
     bool IsDue(int dirFd, const CJournalEntry& e) const;
-    // Whether the file under e's private name in dirFd is the one recorded (for an entry of the
-    // earlier form: dirFd and the file are on its device, and the file has its inode).
-    static bool IsRecordedFile(int dirFd, const CJournalEntry& e);
+    // Whether file, what statx gave of e's private name in dirFd (its type, inode, size and birth
+    // time), is the one recorded (for an entry of the earlier form: dirFd and the file are on its
+    // device, and the file has its inode).
+    static bool IsRecordedFile(int dirFd, const CJournalEntry& e, const struct statx& file);
     // Takes the entries for which settled holds out of the journal, under its lock.
     void Erase(const std::function<bool(const CJournalEntry&)>& settled);
     // Takes the entries settled out of the journal, each by its directory and private name.

@@ -54,7 +54,8 @@ int InOwnPidNamespace(const std::function<int()>& work)
 CJournalEntry EntryFor(const fs::path& dir, const std::string& name, const std::string& hidden, const fs::path& file)
 {
     const CFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY));
-    const CDirectoryInFileSystem place = DirectoryInFileSystem(dirFd.Get(), ParseMountInfo(ReadMountInfo()));
+    CUuids uuids;
+    const CDirectoryInFileSystem place = DirectoryInFileSystem(dirFd.Get(), ParseMountInfo(ReadMountInfo()), uuids);
     struct statx stx;
     statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, kStatxFields, &stx);
     return {dir.string(), name, hidden, place.fileSystem, place.path, stx.stx_ino, IdentityOf(stx).btimeNs, stx.stx_size,

@@ -137,13 +137,16 @@ bool PlacesOverlap(const std::vector<CDirectoryOnDevice>& a, const std::vector<C
     });
 }
 
-} // namespace
-
-std::vector<std::string> CDriveMap::IdentifyFileSystem(const std::string& device, const std::string& point,
-                                                      const std::string& source)
+// The mount table with one device for each file system, by identify where one is given.
+std::vector<CMount> MountsOf(std::string_view mountinfo, const CDriveMap::Identify& identify)
 {
-    return FileSystemIdentities(device, point, source);
+    if (identify)
+        return MountsOfFileSystems(ParseMountInfo(mountinfo), identify);
+    CUuids uuids;
+    return MountsOfFileSystems(ParseMountInfo(mountinfo), uuids);
 }
+
+} // namespace
 
 CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report)
 {
@@ -153,7 +156,7 @@ CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report)
 CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report, std::string_view mountinfo,
                               const Identify& identify)
 {
-    const std::vector<CMount> mounts = MountsOfFileSystems(mountinfo, identify);
+    const std::vector<CMount> mounts = MountsOf(mountinfo, identify);
     CDriveMap map;
     struct CAccepted {
         char chLetter;
@@ -211,7 +214,7 @@ CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report, std
 
 CDriveMap CDriveMap::FromMountInfo(std::string_view mountinfo, const Identify& identify)
 {
-    const std::vector<CMount> mounts = MountsOfFileSystems(mountinfo, identify);
+    const std::vector<CMount> mounts = MountsOf(mountinfo, identify);
     const CMount* pRoot = nullptr; // the mount in force on /: the last one there
     std::vector<const CMount*> candidates;
     for (const CMount& m : mounts) {

@@ -1,6 +1,9 @@
 #pragma once
 // A hexadecimal digit's value, either case: what the drive paths' "/XX" escapes and udev's "\xHH"
-// in labels are read with.
+// in labels are read with; and bytes written as lower-case digits.
+
+#include <cstddef>
+#include <string>
 
 // 0 to 15; -1 for anything but a digit.
 constexpr int HexDigitValue(unsigned char c)
@@ -19,4 +22,17 @@ constexpr int HexByteValue(unsigned char chHigh, unsigned char chLow)
 {
     const int nHigh = HexDigitValue(chHigh), nLow = HexDigitValue(chLow);
     return nHigh < 0 || nLow < 0 ? -1 : nHigh * 16 + nLow;
+}
+
+// n bytes from p, two lower-case digits each.
+inline std::string LowerHex(const void* p, std::size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char b = static_cast<const unsigned char*>(p)[i];
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
 }

@@ -85,11 +85,13 @@ bool IsDiskBehindFuse(const CMount& there, const CMount* pHere, const struct sta
 } // namespace
 
 CDeleteResult CheckOthers(int dirFd, const struct statx& moved, const std::vector<CPathOnDrive>& others,
-                          const std::string& hidden)
+                          const std::string& hidden, const std::vector<CMount>& mountTable, CUuids& uuids)
 {
+    if (others.empty())
+        return CDeleteResult::LastCopy; // no disk need be asked what its file system is
     bool bProof = false;
     bool bUnproven = false; // a copy shown where only a daemon or a server says so
-    const std::vector<CMount> mounts = MountsOfFileSystems(ReadMountInfo());
+    const std::vector<CMount> mounts = MountsOfFileSystems(mountTable, uuids);
     const CMount* pHere = MountOf(dirFd, mounts);
     for (const CPathOnDrive& other : others) {
         const CFd otherFd = OpenDirectoryOf(other);

@@ -2,6 +2,7 @@
 // Platform-internal: the proof that a copy of a file remains once the file is deleted.
 
 #include "FileSystem.h"
+#include "FileSystemIdentity.h"
 #include "PosixFileSystem.h"
 
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 // of another identity or a link that stays when this name goes, or on a disk behind FUSE (a
 // block device under fuseblk, not this file's own). A FUSE file system without a block device or
 // a network one may answer from a cache, showing the old name of the file just renamed. No copy
-// counts that lies inside this very file (a loop device backed by it).
+// counts that lies inside this very file (a loop device backed by it). mounts is the mount table
+// as the deletion read it; uuids keeps what the deletion has read of each mount source.
 CDeleteResult CheckOthers(int dirFd, const struct statx& moved, const std::vector<CPathOnDrive>& others,
-                          const std::string& hidden);
+                          const std::string& hidden, const std::vector<CMount>& mounts, CUuids& uuids);

@@ -1,13 +1,14 @@
 #include "DeletionJournal.h"
 
+#include "DirectoryOf.h"
 #include "FileSystemIdentity.h"
+#include "HexDigit.h"
 #include "Identity.h"
 #include "NoReplace.h"
 #include "UserDirectories.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,7 +18,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -33,16 +33,7 @@ constexpr char kOwnerPrefix[] = "owner-";
 constexpr char kLineForm[] = "v2";
 
 // Names and paths in the journal as hexadecimal digits: any byte but NUL, newlines included.
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out.empty() ? "-" : out;
-}
+std::string Hex(const std::string& bytes) { return bytes.empty() ? "-" : LowerHex(bytes.data(), bytes.size()); }
 
 // A digit as Hex and RandomHex write it, lower case only, unlike HexDigitValue: a line, or a
 // private name, is taken only in the form this program writes (a name of the user's in capitals
@@ -130,50 +121,26 @@ CFd OpenFile(int dirFd, const char* name, int flags)
     return fd;
 }
 
-// Holds the journal's lock for the length of a read, change and write, against other processes.
-class CJournalLock {
-public:
-    explicit CJournalLock(int dirFd) : m_fd(OpenFile(dirFd, "lock", O_RDWR | O_CREAT))
-    {
-        if (m_fd.Get() < 0)
-            return;
-        int nResult;
-        while ((nResult = flock(m_fd.Get(), LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (nResult != 0)
-            m_fd.Reset(-1);
-    }
-    bool Held() const { return m_fd.Get() >= 0; }
-
-private:
-    CFd m_fd;
-};
-
-bool WriteAll(int fd, const std::string& text)
+// The journal's lock file, locked against other processes; invalid where it cannot be.
+CFd TakeJournalLock(int dirFd)
 {
-    for (std::size_t nDone = 0; nDone < text.size();) {
-        const ssize_t n = write(fd, text.data() + nDone, text.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        nDone += static_cast<std::size_t>(n);
+    CFd fd = OpenFile(dirFd, "lock", O_RDWR | O_CREAT);
+    if (fd.Get() < 0)
+        return fd;
+    int nResult;
+    while ((nResult = flock(fd.Get(), LOCK_EX)) != 0 && errno == EINTR) {
     }
-    return true;
+    if (nResult != 0)
+        fd.Reset(-1);
+    return fd;
 }
 
-std::string ReadAll(int fd)
+// The file under e's private name in dirFd, with what IsRecordedFile compares; false where there
+// is none (errno tells why).
+bool StatPrivateName(int dirFd, const CJournalEntry& e, struct statx& file)
 {
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return text;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    return statx(dirFd, e.hidden.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME,
+                 &file) == 0;
 }
 
 // The names in a directory, read through a descriptor of its own.
@@ -256,7 +223,7 @@ CFd CDeletionJournal::OpenDirectory(bool bCreate)
                 break;
         }
     }
-    CFd fd(open(m_directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    CFd fd(open(m_directory.c_str(), kOpenDirectory));
     struct stat st;
     if (fd.Get() < 0) {
         // A link in its place, or something other than a directory, is not used either.
@@ -269,6 +236,17 @@ CFd CDeletionJournal::OpenDirectory(bool bCreate)
     return fd;
 }
 
+std::optional<CDeletionJournal::CLockedDirectory> CDeletionJournal::OpenLocked(bool bCreate)
+{
+    CFd dirFd = OpenDirectory(bCreate);
+    if (dirFd.Get() < 0)
+        return std::nullopt;
+    CFd lockFd = TakeJournalLock(dirFd.Get());
+    if (lockFd.Get() < 0)
+        return std::nullopt;
+    return CLockedDirectory{std::move(dirFd), std::move(lockFd)};
+}
+
 bool CDeletionJournal::IsOurs(const std::string& owner) const
 {
     return m_ownerFd.Get() >= 0 && m_nOwnerForks == Forks() && owner == m_owner;
@@ -279,12 +257,9 @@ bool CDeletionJournal::IsDue(int dirFd, const CJournalEntry& e) const
     return IsOurs(e.owner) ? !m_underWay.contains(e.hidden) : OwnerEnded(dirFd, e.owner);
 }
 
-bool CDeletionJournal::IsRecordedFile(int dirFd, const CJournalEntry& e)
+bool CDeletionJournal::IsRecordedFile(int dirFd, const CJournalEntry& e, const struct statx& file)
 {
-    constexpr unsigned kFields = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME;
-    struct statx file;
-    if (statx(dirFd, e.hidden.c_str(), AT_SYMLINK_NOFOLLOW, kFields, &file) != 0 || !S_ISREG(file.stx_mode) ||
-        file.stx_ino != e.ino)
+    if (!S_ISREG(file.stx_mode) || file.stx_ino != e.ino)
         return false;
     if (e.bEarlierForm)
         return OnDevice(dirFd, e.earlierDevice) && makedev(file.stx_dev_major, file.stx_dev_minor) == e.earlierDevice;
@@ -293,15 +268,12 @@ bool CDeletionJournal::IsRecordedFile(int dirFd, const CJournalEntry& e)
 
 void CDeletionJournal::Erase(const std::function<bool(const CJournalEntry&)>& settled)
 {
-    const CFd dirFd = OpenDirectory(false);
-    if (dirFd.Get() < 0)
+    const auto journal = OpenLocked(false);
+    if (!journal)
         return;
-    const CJournalLock journalLock(dirFd.Get());
-    if (!journalLock.Held())
-        return;
-    std::vector<CJournalEntry> entries = Read(dirFd.Get());
+    std::vector<CJournalEntry> entries = Read(journal->dirFd.Get());
     std::erase_if(entries, settled);
-    Write(dirFd.Get(), entries); // an entry left over is harmless: its private name is found gone
+    Write(journal->dirFd.Get(), entries); // an entry left over is harmless: its private name is found gone
 }
 
 void CDeletionJournal::Drop(const std::set<std::pair<std::string, std::string>>& settled)
@@ -389,16 +361,14 @@ bool CDeletionJournal::Write(int dirFd, const std::vector<CJournalEntry>& entrie
 bool CDeletionJournal::Record(CJournalEntry entry)
 {
     const std::lock_guard lock(m_mutex);
-    const CFd dirFd = OpenDirectory(true);
-    if (dirFd.Get() < 0)
-        return false; // no home, or a directory that is not ours: nowhere safe to keep it
-    const CJournalLock journalLock(dirFd.Get());
-    if (!journalLock.Held() || !HoldOwnership(dirFd.Get()))
+    // Without it: no home, or a directory that is not ours: nowhere safe to keep it.
+    const auto journal = OpenLocked(true);
+    if (!journal || !HoldOwnership(journal->dirFd.Get()))
         return false;
     entry.owner = m_owner;
-    std::vector<CJournalEntry> entries = Read(dirFd.Get());
+    std::vector<CJournalEntry> entries = Read(journal->dirFd.Get());
     entries.push_back(entry);
-    if (!Write(dirFd.Get(), entries))
+    if (!Write(journal->dirFd.Get(), entries))
         return false;
     m_underWay.insert(entry.hidden);
     return true;
@@ -435,17 +405,15 @@ CRestoreReport CDeletionJournal::Replay()
         const std::lock_guard lock(m_mutex);
         if (m_bReplaying)
             return {};
-        const CFd dirFd = OpenDirectory(false);
-        if (dirFd.Get() < 0) {
+        const auto journal = OpenLocked(false);
+        if (!journal) {
             if (m_bUnsafe && !m_bToldUnsafe) {
                 m_bToldUnsafe = true; // told once a run
                 report.unusedJournal = CString(m_directory);
             }
             return report;
         }
-        const CJournalLock journalLock(dirFd.Get());
-        if (!journalLock.Held())
-            return report;
+        const CFd& dirFd = journal->dirFd;
         m_bReplaying = true;
         report.restored = std::exchange(m_metRestored, {});
         std::vector<std::string> malformed;
@@ -464,7 +432,7 @@ CRestoreReport CDeletionJournal::Replay()
         RemoveLeftovers(dirFd.Get());
     }
     const std::vector<CMount> mounts = due.empty() ? std::vector<CMount>() : ParseMountInfo(ReadMountInfo());
-    std::map<std::string, std::string> uuids; // each device read once
+    CUuids uuids; // each device read once
     for (const CJournalEntry& e : due)
         if (PutBack(e, mounts, uuids, report) == CPutBack::Settled)
             settled.emplace(e.dir, e.hidden); // the rest stays for another time
@@ -476,7 +444,7 @@ CRestoreReport CDeletionJournal::Replay()
 }
 
 CDeletionJournal::CPutBack CDeletionJournal::PutBack(const CJournalEntry& e, const std::vector<CMount>& mounts,
-                                                     std::map<std::string, std::string>& uuids, CRestoreReport& report)
+                                                     CUuids& uuids, CRestoreReport& report)
 {
     // Where it was, and wherever its file system is mounted now.
     std::vector<std::string> dirs{e.dir};
@@ -485,18 +453,18 @@ CDeletionJournal::CPutBack CDeletionJournal::PutBack(const CJournalEntry& e, con
             dirs.push_back(std::move(dir));
     bool bSeenGone = false; // a directory of its file system where its private name is not
     for (const std::string& dir : dirs) {
-        const CFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (dirFd.Get() < 0 || (e.bEarlierForm ? !OnDevice(dirFd.Get(), e.earlierDevice)
-                                               : DirectoryInFileSystem(dirFd.Get(), mounts).fileSystem != e.fileSystem))
+        const CFd dirFd(open(dir.c_str(), kOpenDirectory));
+        if (dirFd.Get() < 0 ||
+            (e.bEarlierForm ? !OnDevice(dirFd.Get(), e.earlierDevice)
+                            : DirectoryInFileSystem(dirFd.Get(), mounts, uuids).fileSystem != e.fileSystem))
             continue;
         const std::string where = dir == "/" ? "/" : dir + "/";
         struct statx file;
-        if (statx(dirFd.Get(), e.hidden.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME,
-                  &file) != 0) {
+        if (!StatPrivateName(dirFd.Get(), e, file)) {
             bSeenGone |= errno == ENOENT;
             continue;
         }
-        if (!IsRecordedFile(dirFd.Get(), e)) {
+        if (!IsRecordedFile(dirFd.Get(), e, file)) {
             report.ignored.emplace_back(where + e.hidden); // not the file that was recorded: left as it is
             return CPutBack::Settled;
         }
@@ -518,23 +486,20 @@ void CDeletionJournal::PutBackMet(int dirFd, const std::string& hidden)
     CJournalEntry entry;
     {
         const std::lock_guard lock(m_mutex);
-        const CFd journalFd = OpenDirectory(false);
-        if (journalFd.Get() < 0)
+        const auto journal = OpenLocked(false);
+        if (!journal)
             return;
-        const CJournalLock journalLock(journalFd.Get());
-        if (!journalLock.Held())
-            return;
+        const CFd& journalFd = journal->dirFd;
         for (CJournalEntry& e : Read(journalFd.Get()))
             if (e.hidden == hidden && IsSingleComponent(e.name) && IsDue(journalFd.Get(), e))
                 entry = std::move(e);
     }
     // The drive is asked with no lock held; a name taken is left for the replay to tell.
-    char here[PATH_MAX + 1];
-    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(dirFd)).c_str(), here, PATH_MAX);
-    if (entry.hidden.empty() || n <= 0 || here[0] != '/' || !IsRecordedFile(dirFd, entry) ||
-        !MoveBack(dirFd, hidden, entry.name))
+    const std::string dir = PathOf(dirFd);
+    struct statx file;
+    if (entry.hidden.empty() || dir.empty() || dir[0] != '/' || !StatPrivateName(dirFd, entry, file) ||
+        !IsRecordedFile(dirFd, entry, file) || !MoveBack(dirFd, hidden, entry.name))
         return;
-    const std::string dir(here, static_cast<std::size_t>(n));
     const std::lock_guard lock(m_mutex);
     m_metRestored.emplace_back((dir == "/" ? dir : dir + "/") + entry.name);
     Drop({{entry.dir, entry.hidden}});

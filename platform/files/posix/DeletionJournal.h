@@ -11,14 +11,15 @@
 
 #include "Fd.h"
 #include "FileSystem.h"
+#include "FileSystemIdentity.h"
 #include "MountTable.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -98,15 +99,24 @@ private:
     // where bCreate and it is missing; invalid where it is missing or not the user's own
     // (m_bUnsafe then).
     CFd OpenDirectory(bool bCreate);
+    // The journal's directory with its lock held against other processes, for the length of a
+    // read, change and write: the lock goes first, as the lock's descriptor closes.
+    struct CLockedDirectory {
+        CFd dirFd;
+        CFd lockFd;
+    };
+    // Nothing where OpenDirectory gives no directory or the lock cannot be taken.
+    std::optional<CLockedDirectory> OpenLocked(bool bCreate);
     std::vector<CJournalEntry> Read(int dirFd, std::vector<std::string>* pMalformed = nullptr) const;
     bool Write(int dirFd, const std::vector<CJournalEntry>& entries) const;
     bool OwnerEnded(int dirFd, const std::string& owner) const;
     bool HoldOwnership(int dirFd);
     bool IsOurs(const std::string& owner) const;
     bool IsDue(int dirFd, const CJournalEntry& e) const;
-    // Whether the file under e's private name in dirFd is the one recorded (for an entry of the
-    // earlier form: dirFd and the file are on its device, and the file has its inode).
-    static bool IsRecordedFile(int dirFd, const CJournalEntry& e);
+    // Whether file, what statx gave of e's private name in dirFd (its type, inode, size and birth
+    // time), is the one recorded (for an entry of the earlier form: dirFd and the file are on its
+    // device, and the file has its inode).
+    static bool IsRecordedFile(int dirFd, const CJournalEntry& e, const struct statx& file);
     // Takes the entries for which settled holds out of the journal, under its lock.
     void Erase(const std::function<bool(const CJournalEntry&)>& settled);
     // Takes the entries settled out of the journal, each by its directory and private name.
@@ -114,8 +124,7 @@ private:
     void RemoveLeftovers(int dirFd) const;
     // Puts the file of one due entry back, wherever its directory is now; what became of it.
     enum class CPutBack { Settled, NotThere, Kept };
-    CPutBack PutBack(const CJournalEntry& e, const std::vector<CMount>& mounts, std::map<std::string, std::string>& uuids,
-                     CRestoreReport& report);
+    CPutBack PutBack(const CJournalEntry& e, const std::vector<CMount>& mounts, CUuids& uuids, CRestoreReport& report);
 
     std::string m_directory;
     std::mutex m_mutex;

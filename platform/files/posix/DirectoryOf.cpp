@@ -2,7 +2,9 @@
 
 #include "MountTable.h"
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::uint64_t MountId(int fd)
 {
@@ -10,6 +12,13 @@ std::uint64_t MountId(int fd)
     if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) != 0 || !(stx.stx_mask & STATX_MNT_ID))
         return 0;
     return stx.stx_mnt_id;
+}
+
+std::string PathOf(int fd)
+{
+    char path[PATH_MAX + 1];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, PATH_MAX);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
 CFd OpenDirectoryOf(const CPathOnDrive& target)

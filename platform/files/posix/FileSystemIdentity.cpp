@@ -2,10 +2,10 @@
 
 #include "DirectoryOf.h"
 #include "Fd.h"
+#include "HexDigit.h"
 
 #include <blkid/blkid.h>
 
-#include <limits.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -18,18 +18,6 @@
 #include <memory>
 
 namespace {
-
-std::string Hex(const void* p, std::size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char b = static_cast<const unsigned char*>(p)[i];
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 // udev's name for the UUID of the device: the link under /dev/disk/by-uuid that leads to it.
 std::string UuidFromUdev(dev_t device)
@@ -65,8 +53,16 @@ std::string FileSystemUuid(const std::string& devicePath)
     return uuid;
 }
 
+const std::string& FileSystemUuid(const std::string& source, CUuids& uuids)
+{
+    auto it = uuids.find(source);
+    if (it == uuids.end())
+        it = uuids.emplace(source, FileSystemUuid(source)).first;
+    return it->second;
+}
+
 std::vector<std::string> FileSystemIdentities(const std::string& device, const std::string& point,
-                                              const std::string& source)
+                                              const std::string& source, CUuids& uuids)
 {
     std::vector<std::string> identities;
     // Only a mount point that the device is mounted on now is asked (not one hidden since).
@@ -83,7 +79,7 @@ std::vector<std::string> FileSystemIdentities(const std::string& device, const s
         identities.push_back("image " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
     // The identity the file system gives itself: its UUID, whatever device it is read through;
     // else what it reports (which XFS, vfat and exFAT derive from the device).
-    if (const std::string uuid = FileSystemUuid(source); !uuid.empty()) {
+    if (const std::string& uuid = FileSystemUuid(source, uuids); !uuid.empty()) {
         identities.push_back("uuid " + uuid);
         return identities;
     }
@@ -91,14 +87,13 @@ std::vector<std::string> FileSystemIdentities(const std::string& device, const s
     if (statfs(point.c_str(), &sfs) == 0) {
         static const fsid_t none{};
         if (std::memcmp(&sfs.f_fsid, &none, sizeof none) != 0)
-            identities.push_back("fsid " + std::to_string(sfs.f_type) + ":" + Hex(&sfs.f_fsid, sizeof sfs.f_fsid));
+            identities.push_back("fsid " + std::to_string(sfs.f_type) + ":" + LowerHex(&sfs.f_fsid, sizeof sfs.f_fsid));
     }
     return identities;
 }
 
-std::vector<CMount> MountsOfFileSystems(std::string_view mountinfo, const CIdentify& identify)
+std::vector<CMount> MountsOfFileSystems(std::vector<CMount> mounts, const CDriveMap::Identify& identify)
 {
-    std::vector<CMount> mounts = ParseMountInfo(mountinfo);
     std::vector<std::pair<std::string, std::string>> seen; // identity, device
     for (CMount& m : mounts) {
         if (m.bPseudo || m.bNetwork || m.source.rfind("/dev/", 0) != 0)
@@ -116,6 +111,14 @@ std::vector<CMount> MountsOfFileSystems(std::string_view mountinfo, const CIdent
     return mounts;
 }
 
+std::vector<CMount> MountsOfFileSystems(std::vector<CMount> mounts, CUuids& uuids)
+{
+    return MountsOfFileSystems(std::move(mounts),
+                               [&](const std::string& device, const std::string& point, const std::string& source) {
+                                   return FileSystemIdentities(device, point, source, uuids);
+                               });
+}
+
 const CMount* MountOf(int dirFd, const std::vector<CMount>& mounts)
 {
     const std::uint64_t nId = MountId(dirFd);
@@ -123,17 +126,16 @@ const CMount* MountOf(int dirFd, const std::vector<CMount>& mounts)
     return nId != 0 && it != mounts.end() ? &*it : nullptr;
 }
 
-std::string FileSystemOf(const CMount& mount, std::map<std::string, std::string>& uuids)
+std::string FileSystemOf(const CMount& mount, CUuids& uuids)
 {
     if (!mount.bPseudo && !mount.bNetwork && mount.source.rfind("/dev/", 0) == 0) {
-        const auto it = uuids.try_emplace(mount.source, FileSystemUuid(mount.source)).first;
-        if (!it->second.empty())
-            return "uuid:" + it->second;
+        if (const std::string& uuid = FileSystemUuid(mount.source, uuids); !uuid.empty())
+            return "uuid:" + uuid;
     }
     return "dev:" + mount.device;
 }
 
-CDirectoryInFileSystem DirectoryInFileSystem(int dirFd, const std::vector<CMount>& mounts)
+CDirectoryInFileSystem DirectoryInFileSystem(int dirFd, const std::vector<CMount>& mounts, CUuids& uuids)
 {
     struct statx stx;
     if (statx(dirFd, "", AT_EMPTY_PATH, 0, &stx) != 0)
@@ -141,14 +143,11 @@ CDirectoryInFileSystem DirectoryInFileSystem(int dirFd, const std::vector<CMount
     CDirectoryInFileSystem place{"dev:" + std::to_string(stx.stx_dev_major) + ":" + std::to_string(stx.stx_dev_minor),
                                  {}};
     const CMount* pMount = MountOf(dirFd, mounts);
-    char here[PATH_MAX + 1];
-    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(dirFd)).c_str(), here, PATH_MAX);
-    if (!pMount || n <= 0)
+    const std::string dir = PathOf(dirFd);
+    if (!pMount || dir.empty())
         return place;
-    std::map<std::string, std::string> uuids;
     if (const std::string fileSystem = FileSystemOf(*pMount, uuids); fileSystem.rfind("uuid:", 0) == 0)
         place.fileSystem = fileSystem;
-    const std::string dir(here, static_cast<std::size_t>(n));
     if (dir[0] == '/' && IsWithin(dir, pMount->point)) {
         const std::string below = pMount->point == "/" ? (dir == "/" ? "" : dir) : dir.substr(pMount->point.size());
         place.path = pMount->root == "/" ? (below.empty() ? "/" : below) : pMount->root + below;
@@ -157,7 +156,7 @@ CDirectoryInFileSystem DirectoryInFileSystem(int dirFd, const std::vector<CMount
 }
 
 std::vector<std::string> WhereMountedNow(const std::string& fileSystem, const std::string& path,
-                                         const std::vector<CMount>& mounts, std::map<std::string, std::string>& uuids)
+                                         const std::vector<CMount>& mounts, CUuids& uuids)
 {
     std::vector<std::string> dirs;
     if (path.empty() || path[0] != '/')

@@ -3,9 +3,9 @@
 // reaches it (one disk through device mapper and its own node, a second loop device over the
 // first, one image on two loop devices).
 
+#include "DriveMap.h"
 #include "MountTable.h"
 
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,27 +16,32 @@
 // has none.
 std::string FileSystemUuid(const std::string& devicePath);
 
+// What was read of each mount source: its file system's UUID, or empty. Bind mounts and btrfs
+// subvolumes share one source, which is read once.
+using CUuids = std::map<std::string, std::string>;
+// FileSystemUuid of source, read the first time it is asked for and kept in uuids.
+const std::string& FileSystemUuid(const std::string& source, CUuids& uuids);
+
 // What identifies the file system mounted from device (major:minor) at point from source: the
 // image file behind a loop device, and the file system's UUID, else the identity it reports of
 // itself (f_fsid). Two mounts with one identity in common are one file system.
-using CIdentify = std::function<std::vector<std::string>(const std::string& device, const std::string& point,
-                                                         const std::string& source)>;
 std::vector<std::string> FileSystemIdentities(const std::string& device, const std::string& point,
-                                              const std::string& source);
+                                              const std::string& source, CUuids& uuids);
 
 // The mount table with one device for each file system: a mount of a file system that an
 // earlier mount has already takes the earlier mount's device, and where that was another device
 // it is marked bLaterMount. Only a disk's file system is asked for its identity: nothing that
 // may hang.
-std::vector<CMount> MountsOfFileSystems(std::string_view mountinfo, const CIdentify& identify = FileSystemIdentities);
+std::vector<CMount> MountsOfFileSystems(std::vector<CMount> mounts, const CDriveMap::Identify& identify);
+// The same, by FileSystemIdentities, each source read once into uuids.
+std::vector<CMount> MountsOfFileSystems(std::vector<CMount> mounts, CUuids& uuids);
 
 // The mount that the directory dirFd is on, in mounts; null where it is not there.
 const CMount* MountOf(int dirFd, const std::vector<CMount>& mounts);
 
 // What identifies the file system of mount, across device numbers and mount points: "uuid:"
 // and its UUID where its source is a block device with one, else "dev:" and the device.
-// uuids keeps what was read for each source, so that a device is read once.
-std::string FileSystemOf(const CMount& mount, std::map<std::string, std::string>& uuids);
+std::string FileSystemOf(const CMount& mount, CUuids& uuids);
 
 // Where the directory dirFd lies, in terms that outlast this mount table (the journal's): its
 // file system (as FileSystemOf tells it, else "dev:" and its device) and its path from the root
@@ -45,9 +50,9 @@ struct CDirectoryInFileSystem {
     std::string fileSystem;
     std::string path;
 };
-CDirectoryInFileSystem DirectoryInFileSystem(int dirFd, const std::vector<CMount>& mounts);
+CDirectoryInFileSystem DirectoryInFileSystem(int dirFd, const std::vector<CMount>& mounts, CUuids& uuids);
 
 // Every directory that shows the directory at path inside the file system fileSystem, by the
 // mounts of it now: each mount point that shows it, with the path below.
 std::vector<std::string> WhereMountedNow(const std::string& fileSystem, const std::string& path,
-                                         const std::vector<CMount>& mounts, std::map<std::string, std::string>& uuids);
+                                         const std::vector<CMount>& mounts, CUuids& uuids);

@@ -4,9 +4,7 @@
 #include "FileSystemKind.h"
 #include "MountTable.h"
 
-#include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 bool InLowerLayer(int dirFd, const std::string& name)
 {
@@ -20,13 +18,11 @@ bool InLowerLayer(int dirFd, const std::string& name)
         if (!upper)
             return true; // no upper layer: everything is in a lower one
         struct statx stx;
-        char here[PATH_MAX + 1];
-        const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(dirFd)).c_str(), here, PATH_MAX);
+        const std::string dir = PathOf(dirFd);
         // Layers out of reach from here (a container's own root, made outside it): no telling,
         // and the file is treated as any other.
-        if (statx(AT_FDCWD, upper->c_str(), 0, STATX_TYPE, &stx) != 0 || n <= 0)
+        if (statx(AT_FDCWD, upper->c_str(), 0, STATX_TYPE, &stx) != 0 || dir.empty())
             return false;
-        const std::string dir(here, static_cast<std::size_t>(n));
         if (!IsWithin(dir, m.point))
             return false;
         const std::string below = m.point == "/" ? dir : dir.substr(m.point.size());

@@ -78,7 +78,10 @@ CDeleteJob::CResult CDeleteJob::Run() const
     // journal knows of it first: should the program end meanwhile, the next start puts it back.
     const CSignalsDeferred signals(pControl);
     const std::string hidden = NewPrivateName();
-    const CDirectoryInFileSystem place = DirectoryInFileSystem(dirFd.Get(), ParseMountInfo(ReadMountInfo()));
+    // The mount table is read once for the deletion, and each disk is asked once what it is.
+    const std::vector<CMount> mounts = ParseMountInfo(ReadMountInfo());
+    CUuids uuids;
+    const CDirectoryInFileSystem place = DirectoryInFileSystem(dirFd.Get(), mounts, uuids);
     if (place.fileSystem.empty())
         return {CDeleteResult::Refused};
     CDeletionJournal& journal = CDeletionJournal::Instance();
@@ -108,7 +111,7 @@ CDeleteJob::CResult CDeleteJob::Run() const
         !IsSameVersion(moved, checked))
         result = CDeleteResult::Changed; // another file was under the name by then
     else if (bExpected)
-        result = CheckOthers(dirFd.Get(), moved, others, hidden);
+        result = CheckOthers(dirFd.Get(), moved, others, hidden, mounts, uuids);
     if (result == CDeleteResult::Deleted && pControl->bAbandoned)
         result = CDeleteResult::NoAnswer; // the caller has reported it not done: so it stays
     if (result == CDeleteResult::Deleted && unlinkat(dirFd.Get(), hidden.c_str(), 0) == 0) {

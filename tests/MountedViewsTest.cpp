@@ -54,12 +54,6 @@ CDeleteResult DeleteLine(const fs::path& c, const fs::path& d, const std::string
     return DeleteAsListed(map, line, other);
 }
 
-std::string Contents(const fs::path& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool NoPrivateNameLeft(const fs::path& root)
 {
     for (const auto& e : fs::recursive_directory_iterator(root))
@@ -316,8 +310,7 @@ TEST(MountedViews, FuseFileSystemsThatJoinDirectories)
             bOk &= fs::exists(d / "thesis.doc");
             const CDeleteResult plain = DeleteLine(c, d, "c:\\thesis.doc", "d:\\thesis.doc");
             const CDeleteResult view = DeleteLine(c, d, "d:\\thesis.doc", "c:\\thesis.doc");
-            std::ifstream copy(c / "thesis.doc");
-            const std::string contents(std::istreambuf_iterator<char>(copy), {});
+            const std::string contents = Contents(c / "thesis.doc");
             std::printf("fuse-overlayfs over c: Yes on c's line %d, on d's line %d; c holds \"%s\"\n",
                         static_cast<int>(plain), static_cast<int>(view), contents.c_str());
             std::fflush(stdout);

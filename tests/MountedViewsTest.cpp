@@ -208,9 +208,6 @@ TEST(MountedViews, OneFileSystemThroughTwoDevices)
             const bool bOk = bOneOffered && bRefused && only == CDeleteResult::LastCopy &&
                              onSecond == CDeleteResult::LastCopy && onFirst == CDeleteResult::Deleted &&
                              Contents(a / "x.txt") == "the only copy" && Contents(a / "two/y.txt") == "a copy";
-            Shell("umount " + b.string());
-            Shell("losetup -d " + second);
-            Shell("umount -d " + a.string());
             return bOk;
         });
     ExpectPassedInNamespace(result, "root, a mount namespace, loop devices and mkfs.xfs");
@@ -265,13 +262,9 @@ TEST(MountedViews, ARealDiskBehindFuseIsProof)
                 std::fflush(stdout);
                 const bool bOk = inside == CDeleteResult::LastCopy && localCopy == CDeleteResult::Deleted &&
                                  diskCopy == CDeleteResult::Deleted && fs::exists(image) &&
-                                 !fs::exists(local / c.name) &&
-                                 Contents(disk / c.name) == "the copy on the disk" && !fs::exists(disk / "usb.txt") &&
-                                 Contents(local / "usb.txt") == "the local copy" && NoPrivateNameLeft(local);
-                Shell("umount " + disk.string());
-                if (c.bStacked)
-                    Shell("losetup -d " + upper);
-                Shell("losetup -d " + device);
+                                 !fs::exists(local / c.name) && Contents(disk / c.name) == "the copy on the disk" &&
+                                 !fs::exists(disk / "usb.txt") && Contents(local / "usb.txt") == "the local copy" &&
+                                 NoPrivateNameLeft(local);
                 return bOk;
             });
         ExpectPassedInNamespace(result, "root, a mount namespace, loop devices, ntfs-3g, exfat-fuse and mkfs.ext4");

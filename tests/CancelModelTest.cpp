@@ -5,6 +5,7 @@
 // the counts are those of the lines and of the names walked.
 
 #include "AppFixture.h"
+#include "ForwardingFileSystem.h"
 #include "MemoryFileSystem.h"
 #include "TempTree.h"
 
@@ -230,26 +231,21 @@ namespace {
 
 // Hands the walk's calls to the host's file system, and posts Cancel Search once the walk has
 // been handed a given number of files.
-class CCancellingFiles : public CFileSystem {
+class CCancellingFiles : public CForwardingFileSystem {
 public:
     CCancellingFiles(CFileSystem& inner, CAppFixture& app, int nCancelAfter)
-        : m_inner(inner), m_app(app), m_nCancelAfter(nCancelAfter)
+        : CForwardingFileSystem(inner), m_app(app), m_nCancelAfter(nCancelAfter)
     {
         m_inner.pump = [this] { return Pump(); };
     }
     ~CCancellingFiles() override { m_inner.pump = nullptr; }
-    void ReleaseDirectories() override { m_inner.ReleaseDirectories(); }
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override
     {
         return Count(m_inner.FindFirst(pattern, attrib, record), record);
     }
     int FindNext(CFindRecord& record) override { return Count(m_inner.FindNext(record), record); }
-    CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected) override
-    {
-        return m_inner.Delete(path, pExpected);
-    }
-    std::vector<char> GetDrives() override { return m_inner.GetDrives(); }
-    CString GetVolumeLabel(char chLetter) override { return m_inner.GetVolumeLabel(chLetter); }
+    // Only the walk is modelled: as before, the search replays no journal (nor pumps for one).
+    CRestoreReport RestoreInterruptedDeletions() override { return {}; }
 
 private:
     int Count(int nResult, const CFindRecord& record)
@@ -258,7 +254,6 @@ private:
             m_app.PostCommand(ID_FILE_CANCELSEARCH);
         return nResult;
     }
-    CFileSystem& m_inner;
     CAppFixture& m_app;
     int m_nCancelAfter;
     int m_nFiles = 0;

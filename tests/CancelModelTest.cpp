@@ -31,15 +31,7 @@ struct CFound {
 // one of the first file of the name; the list is in name order, the one found last first.
 class CModelLists {
 public:
-    void AddFile(const CFound& file)
-    {
-        auto [it, bNew] = m_names.try_emplace(file.name);
-        if (!bNew && it->second.size() == 1)
-            ++m_nLines;
-        it->second.push_back(file);
-        if (!bNew)
-            ++m_nLines;
-    }
+    void AddFile(const CFound& file) { m_names[file.name].push_back(file); }
     std::vector<CFound> Lines() const
     {
         std::vector<CFound> lines;
@@ -49,11 +41,10 @@ public:
         return lines;
     }
     std::size_t Names() const { return m_names.size(); }
-    std::size_t LineCount() const { return m_nLines; }
+    std::size_t LineCount() const { return Lines().size(); }
 
 private:
     std::map<std::string, std::vector<CFound>> m_names;
-    std::size_t m_nLines = 0;
 };
 
 std::vector<CFound> Lines(CFileEntryList& list)

@@ -11,8 +11,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -173,9 +171,7 @@ TEST(NameCatalogue, AGrowthWithoutMemoryLeavesItAsItWas)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory fits under no address-space limit";
 #else
-    const pid_t pid = fork();
-    ASSERT_NE(pid, -1);
-    if (pid == 0) {
+    const int nExit = InChildProcess([] {
         CNameCatalogue catalogue;
         const auto entry = [](const CString& strName) { return CFileEntry(strName, 0, 0, 0, CString("c:\\"), 0); };
         int nAdded = 0;
@@ -191,10 +187,8 @@ TEST(NameCatalogue, AGrowthWithoutMemoryLeavesItAsItWas)
         bool bIntact = catalogue.GetCount() == nAdded && !catalogue.Find("n716");
         for (int i = 0; i < nAdded; ++i)
             bIntact = bIntact && catalogue.Find("n" + std::to_string(i)) != nullptr;
-        _exit(bThrew && bIntact ? 0 : 1);
-    }
-    int nStatus = 0;
-    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
-    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+        return bThrew && bIntact ? 0 : 1;
+    });
+    EXPECT_EQ(nExit, 0);
 #endif
 }

@@ -232,12 +232,6 @@ CFileExpectation Found(CPosixFileSystem& files, const std::string& name, std::ve
     return {};
 }
 
-std::string Contents(const fs::path& p)
-{
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 } // namespace
 
 TEST_F(FindService, DeleteRefusesAnotherVersionOfTheFileFound)

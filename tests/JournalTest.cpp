@@ -31,12 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Contents(const fs::path& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The private names left in dir.
 int PrivateNames(const fs::path& dir)
 {
@@ -240,10 +234,6 @@ TEST(Journal, AFileIsPutBackWhereverItsDiskComesBack)
                     bOk &= report.restored.size() == 1 && report.restored[0].View() == path &&
                            Contents(path) == "the only copy" && PrivateNames(back / "x") == 0;
                 }
-                Shell("umount " + back.string());
-                for (const std::string& device : {first, second})
-                    if (!device.empty())
-                        Shell("losetup -d " + device);
                 return bOk;
             });
         ExpectPassedInNamespace(result, "root, a mount namespace, loop devices and mkfs.ext4");

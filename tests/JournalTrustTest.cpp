@@ -33,12 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Contents(const fs::path& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Runs work as pid 1 of a PID namespace of its own, as a sandboxed desktop program runs.
 int InOwnPidNamespace(const std::function<int()>& work)
 {

@@ -54,12 +54,6 @@ CDeleteResult DeleteLine(const fs::path& c, const fs::path& d, const std::string
     return DeleteAsListed(map, line, other);
 }
 
-std::string Contents(const fs::path& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool NoPrivateNameLeft(const fs::path& root)
 {
     for (const auto& e : fs::recursive_directory_iterator(root))
@@ -214,9 +208,6 @@ TEST(MountedViews, OneFileSystemThroughTwoDevices)
             const bool bOk = bOneOffered && bRefused && only == CDeleteResult::LastCopy &&
                              onSecond == CDeleteResult::LastCopy && onFirst == CDeleteResult::Deleted &&
                              Contents(a / "x.txt") == "the only copy" && Contents(a / "two/y.txt") == "a copy";
-            Shell("umount " + b.string());
-            Shell("losetup -d " + second);
-            Shell("umount -d " + a.string());
             return bOk;
         });
     ExpectPassedInNamespace(result, "root, a mount namespace, loop devices and mkfs.xfs");
@@ -271,13 +262,9 @@ TEST(MountedViews, ARealDiskBehindFuseIsProof)
                 std::fflush(stdout);
                 const bool bOk = inside == CDeleteResult::LastCopy && localCopy == CDeleteResult::Deleted &&
                                  diskCopy == CDeleteResult::Deleted && fs::exists(image) &&
-                                 !fs::exists(local / c.name) &&
-                                 Contents(disk / c.name) == "the copy on the disk" && !fs::exists(disk / "usb.txt") &&
-                                 Contents(local / "usb.txt") == "the local copy" && NoPrivateNameLeft(local);
-                Shell("umount " + disk.string());
-                if (c.bStacked)
-                    Shell("losetup -d " + upper);
-                Shell("losetup -d " + device);
+                                 !fs::exists(local / c.name) && Contents(disk / c.name) == "the copy on the disk" &&
+                                 !fs::exists(disk / "usb.txt") && Contents(local / "usb.txt") == "the local copy" &&
+                                 NoPrivateNameLeft(local);
                 return bOk;
             });
         ExpectPassedInNamespace(result, "root, a mount namespace, loop devices, ntfs-3g, exfat-fuse and mkfs.ext4");
@@ -316,8 +303,7 @@ TEST(MountedViews, FuseFileSystemsThatJoinDirectories)
             bOk &= fs::exists(d / "thesis.doc");
             const CDeleteResult plain = DeleteLine(c, d, "c:\\thesis.doc", "d:\\thesis.doc");
             const CDeleteResult view = DeleteLine(c, d, "d:\\thesis.doc", "c:\\thesis.doc");
-            std::ifstream copy(c / "thesis.doc");
-            const std::string contents(std::istreambuf_iterator<char>(copy), {});
+            const std::string contents = Contents(c / "thesis.doc");
             std::printf("fuse-overlayfs over c: Yes on c's line %d, on d's line %d; c holds \"%s\"\n",
                         static_cast<int>(plain), static_cast<int>(view), contents.c_str());
             std::fflush(stdout);

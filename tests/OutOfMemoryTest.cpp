@@ -3,6 +3,7 @@
 // replaces the global allocation functions.)
 
 #include "AppFixture.h"
+#include "ForwardingFileSystem.h"
 #include "MemoryFileSystem.h"
 #include "MessageBox.h"
 
@@ -39,9 +40,9 @@ namespace {
 
 // Arms the failure while the walk hands a file to the catalogue: from a file's find-next to the
 // next call of the file system. (Not while Qt paints: Qt cannot unwind an exception.)
-class CArmingFileSystem : public CFileSystem {
+class CArmingFileSystem : public CForwardingFileSystem {
 public:
-    explicit CArmingFileSystem(CFileSystem& inner) : m_inner(inner) {}
+    using CForwardingFileSystem::CForwardingFileSystem;
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override
     {
         g_bArmed = false;
@@ -54,12 +55,6 @@ public:
         g_bArmed = n == 0 && !(record.attrib & _A_SUBDIR);
         return n;
     }
-    CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected) override { return m_inner.Delete(path, pExpected); }
-    std::vector<char> GetDrives() override { return m_inner.GetDrives(); }
-    CString GetVolumeLabel(char chLetter) override { return m_inner.GetVolumeLabel(chLetter); }
-
-private:
-    CFileSystem& m_inner;
 };
 
 // Each name catalogued once, the duplicate list ascending, no name on a single line, every

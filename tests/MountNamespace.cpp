@@ -1,5 +1,7 @@
 #include "MountNamespace.h"
 
+#include "posix/MountTable.h"
+
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -11,9 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -23,39 +22,15 @@ namespace {
 // runs no destructor, so it detaches them itself.
 std::vector<std::string>* s_pLoopDevices = nullptr;
 
-// The mounts of this process's namespace, as ID and mount point, in the order of the table.
-std::vector<std::pair<int, std::string>> Mounts()
-{
-    std::vector<std::pair<int, std::string>> mounts;
-    std::ifstream in("/proc/self/mountinfo");
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        int nId = 0, nParent = 0;
-        std::string device, root, escaped;
-        fields >> nId >> nParent >> device >> root >> escaped;
-        std::string point;
-        for (size_t i = 0; i < escaped.size(); ++i) {
-            if (escaped[i] == '\\' && i + 3 < escaped.size()) {
-                point += static_cast<char>(std::stoi(escaped.substr(i + 1, 3), nullptr, 8));
-                i += 3;
-            } else {
-                point += escaped[i];
-            }
-        }
-        mounts.emplace_back(nId, point);
-    }
-    return mounts;
-}
-
 // Unmounts what was mounted since before (newest first), then detaches the loop devices (the
 // last attached first, as it may stand on an earlier one): a loop device still mounted would
 // only be marked to go with its mount.
-void Release(const std::vector<std::pair<int, std::string>>& before, const std::vector<std::string>& devices)
+void Release(const std::vector<CMount>& before, const std::vector<std::string>& devices)
 {
-    const auto mounts = Mounts();
+    const std::vector<CMount> mounts = ParseMountInfo(ReadMountInfo());
     for (auto it = mounts.rbegin(); it != mounts.rend(); ++it)
-        if (std::find(before.begin(), before.end(), *it) == before.end())
-            umount2(it->second.c_str(), MNT_DETACH);
+        if (std::none_of(before.begin(), before.end(), [&](const CMount& m) { return m.nId == it->nId; }))
+            umount2(it->point.c_str(), MNT_DETACH);
     for (auto it = devices.rbegin(); it != devices.rend(); ++it)
         Shell("losetup -d " + *it);
 }
@@ -74,7 +49,7 @@ CNamespaceResult RunInOwnMountNamespace(const std::function<bool()>& prepare, co
             _exit(2);
         std::vector<std::string> devices;
         s_pLoopDevices = &devices;
-        const auto before = Mounts();
+        const std::vector<CMount> before = ParseMountInfo(ReadMountInfo());
         const int nExit = !prepare() ? 2 : check() ? 0 : 1;
         Release(before, devices);
         _exit(nExit);

@@ -40,6 +40,16 @@ int PrivateNames(const fs::path& dir)
     return n;
 }
 
+// Deletes path as listed, its twin being other, in a child process that is killed once the file
+// has its private name: the exit status, 128 + SIGKILL where that came.
+int DeleteKilledAfterTheMove(const CDriveMap& map, const char* path, const char* other)
+{
+    return InChildProcess([&] {
+        DeleteAsListed(map, path, other, [](const std::string&) { raise(SIGKILL); });
+        return 0;
+    });
+}
+
 } // namespace
 
 TEST(Journal, AKilledDeletionIsPutBackAtTheNextStart)
@@ -55,10 +65,7 @@ TEST(Journal, AKilledDeletionIsPutBackAtTheNextStart)
         tree.File("y/twin", "the second copy");
         CDriveMap map;
         map.Set('c', CString(tree.Root().string()));
-        const int nEnd = InChildProcess([&] {
-            DeleteAsListed(map, "c:\\x\\twin", "c:\\y\\twin", [](const std::string&) { raise(SIGKILL); });
-            return 0;
-        });
+        const int nEnd = DeleteKilledAfterTheMove(map, "c:\\x\\twin", "c:\\y\\twin");
         EXPECT_EQ(nEnd, 128 + SIGKILL) << c.what;
         EXPECT_FALSE(fs::exists(tree.Path("x/twin"))) << c.what;
         EXPECT_EQ(PrivateNames(tree.Path("x")), 1) << c.what;
@@ -208,10 +215,7 @@ TEST(Journal, AFileIsPutBackWhereverItsDiskComesBack)
             [&] {
                 CDriveMap map;
                 map.Set('c', CString(disk.string()));
-                const int nEnd = InChildProcess([&] {
-                    DeleteAsListed(map, "c:\\x\\only", "c:\\y\\only", [](const std::string&) { raise(SIGKILL); });
-                    return 0;
-                });
+                const int nEnd = DeleteKilledAfterTheMove(map, "c:\\x\\only", "c:\\y\\only");
                 bool bOk = nEnd == 128 + SIGKILL && PrivateNames(disk / "x") == 1 && Shell("umount " + disk.string());
                 fs::path back = disk;
                 if (c.bSameDevice) {
@@ -256,10 +260,7 @@ TEST(Journal, AWalkThatMeetsAPrivateNameOfTheJournalPutsItBack)
         [&] {
             CDriveMap map;
             map.Set('c', CString(first.string()));
-            const int nEnd = InChildProcess([&] {
-                DeleteAsListed(map, "c:\\x\\only", "c:\\y\\only", [](const std::string&) { raise(SIGKILL); });
-                return 0;
-            });
+            const int nEnd = DeleteKilledAfterTheMove(map, "c:\\x\\only", "c:\\y\\only");
             bool bOk = nEnd == 128 + SIGKILL && PrivateNames(data / "x") == 1;
             // It leaves the mount table while a descriptor keeps its device number taken, so that it
             // comes back on another whatever other mounts come and go meanwhile.

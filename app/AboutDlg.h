@@ -1,5 +1,5 @@
 #pragma once
-// The About box: icon, name and version, OK.
+// The About box; its controls are kAboutItems in ResourceTables.cpp.
 
 #include "CDialog.h"
 

@@ -14,7 +14,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// Toolbar slots: Drives, gap, Search, Cancel Search, gap, Delete Files, gap, About.
+// Each button takes the next image of toolbar.bmp, in this order; ID_SEPARATOR is a gap.
 const UINT kButtons[] = {ID_FILE_DRIVES, ID_SEPARATOR, ID_FILE_SEARCH, ID_FILE_CANCELSEARCH,
                          ID_SEPARATOR,   ID_FILE_DELETEFILES, ID_SEPARATOR, ID_APP_ABOUT};
 const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};

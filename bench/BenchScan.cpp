@@ -3,6 +3,7 @@
 // TWINLIST_BENCH_LIST=FILE also writes the list the search found, a line per line of it, with
 // every field an entry keeps, so that two builds can be compared byte for byte.
 
+#include "../tests/ForwardingFileSystem.h"
 #include "AfxIds.h"
 #include "CFrameWnd.h"
 #include "CStatusBar.h"
@@ -28,23 +29,21 @@
 namespace {
 
 // Counts what the walker asks of the file system on its way to the host's.
-class CCountingFileSystem : public CFileSystem {
+class CCountingFileSystem : public CForwardingFileSystem {
 public:
-    explicit CCountingFileSystem(CFileSystem& inner) : m_inner(inner)
+    explicit CCountingFileSystem(CFileSystem& inner) : CForwardingFileSystem(inner)
     {
-        m_inner.onWait = [this] { return KeepWaiting(); };
+        m_inner.pump = [this] { return Pump(); };
     }
-    ~CCountingFileSystem() override { m_inner.onWait = nullptr; }
-    void ReleaseDirectories() override { m_inner.ReleaseDirectories(); }
+    ~CCountingFileSystem() override { m_inner.pump = nullptr; }
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override
     {
         ++nDirectories;
         return Count(m_inner.FindFirst(pattern, attrib, record), record);
     }
     int FindNext(CFindRecord& record) override { return Count(m_inner.FindNext(record), record); }
-    CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected) override { return m_inner.Delete(path, pExpected); }
-    std::vector<char> GetDrives() override { return m_inner.GetDrives(); }
-    CString GetVolumeLabel(char chLetter) override { return m_inner.GetVolumeLabel(chLetter); }
+    // The journal of whoever runs the bench is left alone: only the walk is measured.
+    CRestoreReport RestoreInterruptedDeletions() override { return {}; }
 
     long nDirectories = 0;
     long nFiles = 0;
@@ -56,7 +55,6 @@ private:
             ++nFiles;
         return nResult;
     }
-    CFileSystem& m_inner;
 };
 
 double ThreadProcessorMilliseconds()
@@ -125,7 +123,7 @@ void WriteBytes(std::FILE* f, std::string_view bytes)
     }
 }
 
-bool WriteList(const char* pszPath, const CFileEntryList& list)
+bool WriteList(const char* pszPath, CFileEntryList& list)
 {
     std::FILE* f = std::fopen(pszPath, "w");
     if (!f)

@@ -1,6 +1,7 @@
 #pragma once
-// Told of every entry that enters the duplicate list and of the lists being emptied, so that
-// whoever shows the list keeps its measures as the list grows instead of going over all of it.
+// An observer of the duplicate list: told of every entry that enters it and of the lists being
+// emptied, so that whoever shows the list keeps its measures as the list grows instead of going
+// over all of it.
 
 class CFileEntry;
 

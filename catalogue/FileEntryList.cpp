@@ -14,21 +14,21 @@ CFileEntryList::CFileEntryList(int nBlockSize) : m_list(nBlockSize) {}
 
 CFileEntryList::~CFileEntryList() { DeleteAll(); }
 
-POSITION CFileEntryList::GetHeadPosition() const
+POSITION CFileEntryList::GetHeadPosition()
 {
-    Settle();
+    MergeAll();
     return m_list.GetHeadPosition();
 }
 
-POSITION CFileEntryList::GetTailPosition() const
+POSITION CFileEntryList::GetTailPosition()
 {
-    Settle();
+    MergeAll();
     return m_list.GetTailPosition();
 }
 
-void CFileEntryList::Append(std::unique_ptr<CFileEntry> pNew, std::uint32_t nFound) { m_waiting.Add(pNew, nFound); }
+void CFileEntryList::Append(std::unique_ptr<CFileEntry> pNew, std::uint32_t nFound) { m_unmerged.Add(pNew, nFound); }
 
-CFileEntryList::CIndex& CFileEntryList::Index() const
+CFileEntryList::CIndex& CFileEntryList::Index()
 {
     if (!m_firstOfName) {
         CIndex& index = m_firstOfName.emplace(CKeyLess{&m_list});
@@ -49,10 +49,10 @@ CFileEntryList::CIndex& CFileEntryList::Index() const
     return *m_firstOfName;
 }
 
-void CFileEntryList::Place(CFileEntry* pEntry, bool bNameOfPlaced) const
+void CFileEntryList::Place(CFileEntry* pEntry, bool bNameOfPlaced)
 {
     if (m_bIntoEmpty) {
-        // The usual ordering, once, into a list that was empty: every line goes to the tail,
+        // The usual merge, once, into a list that was empty: every line goes to the tail,
         // and nothing of its entry is read.
         m_posPlaced = m_list.AddTail(pEntry);
         return;
@@ -79,32 +79,32 @@ void CFileEntryList::Place(CFileEntry* pEntry, bool bNameOfPlaced) const
             }
         }
     }
-    // The cursor's entry was in order before this line waited: a line of its name goes in front.
+    // The cursor's entry was merged before this line: a line of its name goes in front.
     if (m_posCursor && name <= GetAt(m_posCursor)->m_strName.View())
         ++m_nCursor;
     m_posPlaced = position;
 }
 
-bool CFileEntryList::SettleSome(std::size_t nLines) const
+bool CFileEntryList::MergeSome(std::size_t nLines)
 {
     for (std::size_t n = 0; n < nLines; ++n) {
-        if (!m_waiting.Merging()) {
-            if (m_waiting.IsEmpty())
+        if (!m_unmerged.Merging()) {
+            if (m_unmerged.IsEmpty())
                 break;
-            m_waiting.BeginMerge();
+            m_unmerged.BeginMerge();
             m_posPlaced = nullptr;
             m_bIntoEmpty = m_list.IsEmpty() && !m_firstOfName;
         }
-        // Linked first, then handed over: running out of memory leaves it waiting.
-        Place(m_waiting.Front(), m_waiting.FrontHasLastName());
-        m_waiting.Pop();
+        // Linked first, then handed over: running out of memory leaves it unmerged.
+        Place(m_unmerged.Front(), m_unmerged.FrontHasLastName());
+        m_unmerged.Pop();
     }
-    return m_waiting.IsEmpty();
+    return m_unmerged.IsEmpty();
 }
 
 std::unique_ptr<CFileEntry> CFileEntryList::RemoveAt(POSITION position)
 {
-    Settle();
+    MergeAll();
     std::unique_ptr<CFileEntry> pEntry(GetAt(position));
     const std::string_view name = pEntry->m_strName.View();
     POSITION prev = position;
@@ -145,7 +145,7 @@ std::unique_ptr<CFileEntry> CFileEntryList::RemoveAt(POSITION position)
 
 void CFileEntryList::DeleteAll()
 {
-    m_waiting.DeleteAll();
+    m_unmerged.DeleteAll();
     for (POSITION pos = m_list.GetHeadPosition(); pos;)
         delete GetNext(pos);
     m_list.RemoveAll();
@@ -155,9 +155,9 @@ void CFileEntryList::DeleteAll()
     m_nCursor = 0;
 }
 
-POSITION CFileEntryList::FindIndex(int nIndex) const
+POSITION CFileEntryList::FindIndex(int nIndex)
 {
-    Settle();
+    MergeAll();
     const int nCount = GetCount();
     if (nIndex < 0 || nIndex >= nCount)
         return nullptr;

@@ -58,7 +58,7 @@ void CTwinlistDoc::AddFile(const CFindRecord& record, const CString& strDir)
         m_pWatch->OnDuplicateAdded(*pNew);
     }
     m_duplicates.MakeRoom(pFirst ? 2 : 1);
-    // They wait, and go in front of every entry of their name when the list is next read.
+    // Unmerged until the list is next read; then they go in front of every entry of their name.
     if (pFirst) {
         m_duplicates.Append(std::move(pFirst), m_nLinesMade++);
         e.m_bMark = 1;

@@ -29,7 +29,8 @@ public:
     // Running out of memory leaves both lists as they were: never a name on a single line.
     void AddFile(const CFindRecord& record, const CString& strDir);
     // Takes an entry just made for the duplicate list, where it goes in front of every entry of
-    // its name.
+    // its name: how the view's tests plant lines. AddFile does the same for both its lines only
+    // once it has room for both.
     void AddDuplicate(std::unique_ptr<CFileEntry> pEntry);
     // Empties both lists, destroying their entries.
     void EmptyLists();
@@ -45,7 +46,7 @@ public:
     CDuplicateWatch* m_pWatch = nullptr; // told of each new duplicate; the view's, not owned
 
 private:
-    CSharedHeap m_heap; // one heap for every thread while the document lives
+    CSharedHeap m_heap; // one heap for every thread, from the document's making on
     // Lines made this search: within a name their order, which is the walk's, since a line is
     // made when the walk reaches its file (the first-found one just before the second).
     std::uint32_t m_nLinesMade = 0;

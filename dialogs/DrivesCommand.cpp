@@ -11,7 +11,7 @@ void CTwinlistView::OnDrives()
     // Labels are read where a drive that stopped answering cannot hold the window; meanwhile it
     // keeps answering, but opens no second Select Drives.
     const CScopedOverride<bool> inDrives(m_bInDrives, true);
-    const CScopedOverride<CWaitHook> waiting(AfxGetFileSystem().onWait, AfxPumpWhileWaiting);
+    const CScopedOverride<CPumpHook> pumping(AfxGetFileSystem().pump, AfxPumpWhileWaiting);
     CDrivesDlg dlg;
     CTwinlistDoc* pDoc = GetDocument();
     dlg.m_strDrives = pDoc->m_strDrives;

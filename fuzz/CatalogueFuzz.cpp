@@ -31,7 +31,7 @@ std::string Name(std::uint8_t b)
 }
 
 // The duplicate list walked whole against the model: names, files and the highlight count.
-void CheckList(const CTwinlistDoc& doc, const std::vector<std::pair<std::string, int>>& duplicates)
+void CheckList(CTwinlistDoc& doc, const std::vector<std::pair<std::string, int>>& duplicates)
 {
     int nMarked = 0;
     std::size_t k = 0;
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::pair<std::string, int>> duplicates; // the model of the duplicate list: name, file id
     int nFile = 0;
     for (std::size_t i = 0; i + 1 < size; i += 2) {
-        // Files found, clicks and deletions (which read the list, putting the lines that wait
-        // in order), and whole walks; between reads, new lines wait.
+        // Files found, clicks and deletions (which read the list, merging its unmerged lines),
+        // and whole walks; between reads, new lines stay unmerged.
         const std::uint8_t op = data[i] % 5;
         const std::uint8_t arg = data[i + 1];
         if (op <= 1) {

@@ -27,7 +27,7 @@ CString DrivePiece(const CString& strDrives, int nPos)
     return nNewline < 0 ? rest : rest.Left(nNewline);
 }
 
-// Hands at most one waiting message to its window.
+// Hands at most one queued message to its window.
 void PumpOneMessage()
 {
     MSG msg;
@@ -76,7 +76,7 @@ private:
 class CSearchFiles {
 public:
     explicit CSearchFiles(CTwinlistDoc* pDoc)
-        : m_files(AfxGetFileSystem()), m_waiting(m_files.onWait, [pDoc] {
+        : m_files(AfxGetFileSystem()), m_pumping(m_files.pump, [pDoc] {
               PumpOneMessage();
               return pDoc->m_bSearching == TRUE;
           })
@@ -88,7 +88,7 @@ public:
 
 private:
     CFileSystem& m_files;
-    CScopedOverride<CWaitHook> m_waiting;
+    CScopedOverride<CPumpHook> m_pumping;
 };
 
 } // namespace
@@ -126,11 +126,11 @@ void CTwinlistView::OnSearch()
         strPiece = DrivePiece(pDoc->m_strDrives, nPos); // the drive dialog may run meanwhile
     }
 
-    // The lines found wait to be put in name order: in pieces, the window answering between
+    // The lines found are merged into name order in pieces, the window answering between
     // them (a few milliseconds each; millions of lines take some hundreds).
     do
         PumpOneMessage();
-    while (!pDoc->m_duplicates.SettleSome(kLinesPerPiece));
+    while (!pDoc->m_duplicates.MergeSome(kLinesPerPiece));
 
     EndWaitCursor();
     pDoc->m_bSearching = FALSE;

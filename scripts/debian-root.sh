@@ -1,7 +1,9 @@
 # Sourced by the scripts that need a fresh minimal Debian root: make_root DIR makes one with
 # debootstrap, with the same apt sources as this machine (every "deb" suite of its sources: on a
 # Debian 12 install bookworm, bookworm-updates and bookworm-security), brought up to date from
-# them, with /proc mounted; drop_root DIR unmounts and removes it. Needs root.
+# them, with /proc mounted; copy_root BASE DIR makes DIR a fresh copy of such a root BASE, with
+# /proc mounted, so that several runs each start from the same untouched root while BASE is
+# made once; drop_root DIR unmounts and removes it. Needs root.
 . scripts/quietly.sh
 root_suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
@@ -61,6 +63,12 @@ make_root() {
     mount -t proc proc "$1/proc"
     quietly "apt-get update in the root" chroot "$1" apt-get update -q
     quietly "apt-get upgrade in the root" chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get upgrade -y -q
+}
+
+copy_root() {
+    # BASE's own /proc is a mount of its own: only its empty mount point is copied.
+    cp -a --one-file-system "$1/." "$2"
+    mount -t proc proc "$2/proc"
 }
 
 drop_root() {

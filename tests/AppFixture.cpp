@@ -76,7 +76,7 @@ bool CAppFixture::ButtonEnabled(UINT nID) const
     return false;
 }
 
-std::vector<std::string> CAppFixture::Names(const CFileEntryList& list)
+std::vector<std::string> CAppFixture::Names(CFileEntryList& list)
 {
     std::vector<std::string> names;
     for (POSITION pos = list.GetHeadPosition(); pos;)
@@ -92,7 +92,7 @@ std::vector<std::string> CAppFixture::Names(const CNameCatalogue& catalogue)
     return names;
 }
 
-bool CAppFixture::NoPathTwice(const CFileEntryList& list)
+bool CAppFixture::NoPathTwice(CFileEntryList& list)
 {
     std::set<std::string> paths;
     for (POSITION pos = list.GetHeadPosition(); pos;) {

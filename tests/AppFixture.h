@@ -36,11 +36,11 @@ public:
     bool ButtonEnabled(UINT nID) const;
 
     // The names in a list, top to bottom.
-    static std::vector<std::string> Names(const CFileEntryList& list);
+    static std::vector<std::string> Names(CFileEntryList& list);
     // The names in the catalogue, ascending (it keeps no order of its own).
     static std::vector<std::string> Names(const CNameCatalogue& catalogue);
     // Whether every line of a list stands for another path.
-    static bool NoPathTwice(const CFileEntryList& list);
+    static bool NoPathTwice(CFileEntryList& list);
 
 private:
     std::unique_ptr<CTwinlistApp> m_pApp;

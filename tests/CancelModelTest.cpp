@@ -5,6 +5,7 @@
 // the counts are those of the lines and of the names walked.
 
 #include "AppFixture.h"
+#include "ForwardingFileSystem.h"
 #include "MemoryFileSystem.h"
 #include "TempTree.h"
 
@@ -30,15 +31,7 @@ struct CFound {
 // one of the first file of the name; the list is in name order, the one found last first.
 class CModelLists {
 public:
-    void AddFile(const CFound& file)
-    {
-        auto [it, bNew] = m_names.try_emplace(file.name);
-        if (!bNew && it->second.size() == 1)
-            ++m_nLines;
-        it->second.push_back(file);
-        if (!bNew)
-            ++m_nLines;
-    }
+    void AddFile(const CFound& file) { m_names[file.name].push_back(file); }
     std::vector<CFound> Lines() const
     {
         std::vector<CFound> lines;
@@ -48,14 +41,13 @@ public:
         return lines;
     }
     std::size_t Names() const { return m_names.size(); }
-    std::size_t LineCount() const { return m_nLines; }
+    std::size_t LineCount() const { return Lines().size(); }
 
 private:
     std::map<std::string, std::vector<CFound>> m_names;
-    std::size_t m_nLines = 0;
 };
 
-std::vector<CFound> Lines(const CFileEntryList& list)
+std::vector<CFound> Lines(CFileEntryList& list)
 {
     std::vector<CFound> out;
     for (POSITION pos = list.GetHeadPosition(); pos;) {
@@ -230,26 +222,21 @@ namespace {
 
 // Hands the walk's calls to the host's file system, and posts Cancel Search once the walk has
 // been handed a given number of files.
-class CCancellingFiles : public CFileSystem {
+class CCancellingFiles : public CForwardingFileSystem {
 public:
     CCancellingFiles(CFileSystem& inner, CAppFixture& app, int nCancelAfter)
-        : m_inner(inner), m_app(app), m_nCancelAfter(nCancelAfter)
+        : CForwardingFileSystem(inner), m_app(app), m_nCancelAfter(nCancelAfter)
     {
-        m_inner.onWait = [this] { return KeepWaiting(); };
+        m_inner.pump = [this] { return Pump(); };
     }
-    ~CCancellingFiles() override { m_inner.onWait = nullptr; }
-    void ReleaseDirectories() override { m_inner.ReleaseDirectories(); }
+    ~CCancellingFiles() override { m_inner.pump = nullptr; }
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override
     {
         return Count(m_inner.FindFirst(pattern, attrib, record), record);
     }
     int FindNext(CFindRecord& record) override { return Count(m_inner.FindNext(record), record); }
-    CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected) override
-    {
-        return m_inner.Delete(path, pExpected);
-    }
-    std::vector<char> GetDrives() override { return m_inner.GetDrives(); }
-    CString GetVolumeLabel(char chLetter) override { return m_inner.GetVolumeLabel(chLetter); }
+    // Only the walk is modelled: as before, the search replays no journal (nor pumps for one).
+    CRestoreReport RestoreInterruptedDeletions() override { return {}; }
 
 private:
     int Count(int nResult, const CFindRecord& record)
@@ -258,7 +245,6 @@ private:
             m_app.PostCommand(ID_FILE_CANCELSEARCH);
         return nResult;
     }
-    CFileSystem& m_inner;
     CAppFixture& m_app;
     int m_nCancelAfter;
     int m_nFiles = 0;

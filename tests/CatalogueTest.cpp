@@ -2,15 +2,12 @@
 // against a simple model of what shows: the duplicate list in order, and both counts.
 
 #include "AppFixture.h"
+#include "ChildProcess.h"
 #include "TwinlistDoc.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <map>
 #include <random>
 #include <string>
@@ -28,7 +25,7 @@ CFindRecord Record(const std::string& name)
 
 std::vector<std::string> Names(const CNameCatalogue& catalogue) { return CAppFixture::Names(catalogue); }
 
-std::vector<std::string> Names(const CFileEntryList& list, bool bWithDir = false)
+std::vector<std::string> Names(CFileEntryList& list, bool bWithDir = false)
 {
     std::vector<std::string> out;
     for (POSITION pos = list.GetHeadPosition(); pos;) {
@@ -174,23 +171,13 @@ TEST(NameCatalogue, AGrowthWithoutMemoryLeavesItAsItWas)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory fits under no address-space limit";
 #else
-    const pid_t pid = fork();
-    ASSERT_NE(pid, -1);
-    if (pid == 0) {
+    const int nExit = InChildProcess([] {
         CNameCatalogue catalogue;
         const auto entry = [](const CString& strName) { return CFileEntry(strName, 0, 0, 0, CString("c:\\"), 0); };
         int nAdded = 0;
         for (; nAdded < 716; ++nAdded) // 70 % of the first 1,024 slots
             catalogue.FindOrAdd("n" + std::to_string(nAdded), entry);
-        long nKib = 0;
-        if (FILE* f = std::fopen("/proc/self/status", "r")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, f))
-                std::sscanf(line, "VmSize: %ld", &nKib);
-            std::fclose(f);
-        }
-        const rlimit limit{static_cast<rlim_t>(nKib) * 1024, RLIM_INFINITY};
-        setrlimit(RLIMIT_AS, &limit);
+        LimitAddressSpaceToNow();
         bool bThrew = false;
         try {
             catalogue.FindOrAdd("n716", entry);
@@ -200,10 +187,8 @@ TEST(NameCatalogue, AGrowthWithoutMemoryLeavesItAsItWas)
         bool bIntact = catalogue.GetCount() == nAdded && !catalogue.Find("n716");
         for (int i = 0; i < nAdded; ++i)
             bIntact = bIntact && catalogue.Find("n" + std::to_string(i)) != nullptr;
-        _exit(bThrew && bIntact ? 0 : 1);
-    }
-    int nStatus = 0;
-    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
-    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+        return bThrew && bIntact ? 0 : 1;
+    });
+    EXPECT_EQ(nExit, 0);
 #endif
 }

@@ -1,7 +1,7 @@
 #include "DeleteAsListed.h"
 
 #include "Listing.h"
-#include "PosixFileSystem.h"
+#include "posix/PosixFileSystem.h"
 
 CDeleteResult DeleteAsListed(const CDriveMap& map, const std::string& line, const std::string& other,
                              std::function<void(const std::string&)> onMoved)

@@ -32,7 +32,7 @@ TEST(FileEntryList, MatchesAModelThroughRandomChanges)
         int nReadEvery; // about one step in this many reads the list
     };
     // Names that tie on their first eight and first sixteen bytes, and short ones; in the second
-    // case tens of thousands of lines wait between reads, several runs of them.
+    // case tens of thousands of lines stay unmerged between reads, several runs of them.
     const Case cases[] = {{"few names, read often", 4000, 60, 3}, {"many lines between reads", 150000, 20000, 30000}};
     const std::string kPrefixes[] = {"n", "IMG_2023", "IMG_20231224_1530", "IMG_20231224_153012_holiday_"};
     for (const Case& c : cases) {
@@ -64,7 +64,7 @@ TEST(FileEntryList, MatchesAModelThroughRandomChanges)
                 else
                     ASSERT_EQ(Tag(list.GetAt(pos)), at(i)->second) << "index " << i;
             } else if (op == 2) {
-                list.SettleSome(1 + rng() % 50); // a piece; lines may arrive before the next
+                list.MergeSome(1 + rng() % 50); // a piece; lines may arrive before the next
             } else {
                 auto it = model.begin();
                 for (POSITION pos = list.GetHeadPosition(); pos; ++it)

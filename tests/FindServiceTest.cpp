@@ -4,8 +4,8 @@
 #include "DriveMap.h"
 #include "Listing.h"
 #include "MountNamespace.h"
-#include "PosixFileSystem.h"
 #include "TempTree.h"
+#include "posix/PosixFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -230,12 +230,6 @@ CFileExpectation Found(CPosixFileSystem& files, const std::string& name, std::ve
             return {l.id, l.size, false, std::move(others), (l.attrib & _A_RDONLY) != 0};
     ADD_FAILURE() << name << " not found";
     return {};
-}
-
-std::string Contents(const fs::path& p)
-{
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -517,21 +511,20 @@ TEST_F(FindService, BtrfsSubvolumesByMountNotByDevice)
     const fs::path image = tree.Path("btrfs.img");
     const fs::path top = tree.Path("top");
     const fs::path a = tree.Path("a");
-    const auto run = [](const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; };
     tree.Dir("top");
     tree.Dir("a");
     const CNamespaceResult result = RunInOwnMountNamespace(
         [&] {
-            return run("truncate -s 128M " + image.string()) && run("mkfs.btrfs -q " + image.string()) &&
-                   run("mount -o loop " + image.string() + " " + top.string()) &&
-                   run("btrfs subvolume create " + (top / "@a").string()) &&
-                   run("btrfs subvolume create " + (top / "@a/nested").string()) &&
-                   run("btrfs subvolume create " + (top / "@b").string()) &&
-                   run("touch " + (top / "@a/f1").string() + " " + (top / "@a/nested/f2").string() + " " +
-                       (top / "@b/f3").string()) &&
-                   run("mkdir " + (top / "@a/mnt").string()) && run("umount " + top.string()) &&
-                   run("mount -o loop,subvol=@a " + image.string() + " " + a.string()) &&
-                   run("mount -o loop,subvol=@b " + image.string() + " " + (a / "mnt").string());
+            return Shell("truncate -s 128M " + image.string()) && Shell("mkfs.btrfs -q " + image.string()) &&
+                   Shell("mount -o loop " + image.string() + " " + top.string()) &&
+                   Shell("btrfs subvolume create " + (top / "@a").string()) &&
+                   Shell("btrfs subvolume create " + (top / "@a/nested").string()) &&
+                   Shell("btrfs subvolume create " + (top / "@b").string()) &&
+                   Shell("touch " + (top / "@a/f1").string() + " " + (top / "@a/nested/f2").string() + " " +
+                         (top / "@b/f3").string()) &&
+                   Shell("mkdir " + (top / "@a/mnt").string()) && Shell("umount " + top.string()) &&
+                   Shell("mount -o loop,subvol=@a " + image.string() + " " + a.string()) &&
+                   Shell("mount -o loop,subvol=@b " + image.string() + " " + (a / "mnt").string());
         },
         [&] {
             const CDriveMap defaults = CDriveMap::FromMountInfo([] {
@@ -551,6 +544,52 @@ TEST_F(FindService, BtrfsSubvolumesByMountNotByDevice)
     if (result == CNamespaceResult::Unavailable)
         GTEST_SKIP() << "a btrfs image needs root, a mount namespace, loop devices and mkfs.btrfs";
     EXPECT_EQ(result, CNamespaceResult::Passed);
+}
+
+TEST_F(FindService, ALabelReadsAsUdevEscapedIt)
+{
+    // udev writes a label's special characters as \xHH in its name under /dev/disk/by-label: each
+    // reads as its byte, and what is no such escape stays as it is. An ext4 image on a loop
+    // device, its link in a /dev of the test's own.
+    struct CCase {
+        const char* link;
+        const char* label;
+    };
+    const CCase cases[] = {{"OLD\\x20DISK", "OLD DISK"},
+                           {"a\\x2fb\\x5Cc", "a/b\\c"},
+                           {"caf\\xc3\\xa9", "caf\xc3\xa9"},
+                           {"\\x4g\\x", "\\x4g\\x"},
+                           {"PLAIN", "PLAIN"}};
+    const fs::path image = tree.Path("disk.img"), disk = tree.Path("disk");
+    tree.Dir("disk");
+    const CNamespaceResult result = RunInOwnMountNamespace(
+        [&] {
+            return Shell("truncate -s 32M " + image.string()) && Shell("mkfs.ext4 -q " + image.string()) &&
+                   Shell("mount -o loop " + image.string() + " " + disk.string());
+        },
+        [&] {
+            struct stat st;
+            if (stat(disk.c_str(), &st) != 0 || mount("none", "/dev", "tmpfs", 0, nullptr) != 0)
+                return false;
+            fs::create_directories("/dev/disk/by-label");
+            bool bOk = mknod("/dev/twinlist-disk", S_IFBLK | 0600, st.st_dev) == 0;
+            CDriveMap drives;
+            drives.Set('c', CString(disk.string()));
+            for (const CCase& c : cases) {
+                const fs::path link = fs::path("/dev/disk/by-label") / c.link;
+                fs::create_symlink("../../twinlist-disk", link);
+                CPosixFileSystem files(&drives);
+                const CString label = files.GetVolumeLabel('c');
+                std::printf("by-label/%s: \"%s\"\n", c.link, std::string(label.View()).c_str());
+                bOk &= label.View() == c.label;
+                fs::remove(link);
+            }
+            std::fflush(stdout);
+            umount2("/dev", MNT_DETACH);
+            umount2(disk.c_str(), MNT_DETACH);
+            return bOk;
+        });
+    ExpectPassedInNamespace(result, "root, a mount namespace, loop devices and mkfs.ext4");
 }
 
 #ifdef HOSTILEFS
@@ -574,7 +613,7 @@ TEST_F(FindService, AnEndlessAndAStuckDirectoryGiveUpWhenTheCallerDoes)
         usleep(50000);
     const bool bMounted = mounted();
     const auto unmount = [&] {
-        if (std::system(("fusermount3 -u -z " + mountpoint + " > /dev/null 2>&1").c_str()) != 0)
+        if (!Shell("fusermount3 -u -z " + mountpoint))
             umount2(mountpoint.c_str(), MNT_DETACH);
         kill(daemon, SIGKILL);
         waitpid(daemon, nullptr, 0);
@@ -593,7 +632,7 @@ TEST_F(FindService, AnEndlessAndAStuckDirectoryGiveUpWhenTheCallerDoes)
         SCOPED_TRACE(c.pattern);
         // The caller gives up 300 ms in, as Cancel Search would; the enumeration must end soon after.
         const auto start = Clock::now();
-        files.onWait = [&] { return Clock::now() - start < std::chrono::milliseconds(300); };
+        files.pump = [&] { return Clock::now() - start < std::chrono::milliseconds(300); };
         int nEntries = 0;
         CFindRecord r;
         int n = files.FindFirst(CString(c.pattern), _A_SUBDIR, r);
@@ -603,7 +642,7 @@ TEST_F(FindService, AnEndlessAndAStuckDirectoryGiveUpWhenTheCallerDoes)
         EXPECT_EQ(nEntries > 0, c.bEntries);
         files.ReleaseDirectories(); // a stuck reading thread is left behind, not waited for
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
-        files.onWait = nullptr;
+        files.pump = nullptr;
     }
     // Searches of the drive cancelled again and again leave no more threads behind: a new walk
     // reads nothing of a drive where an earlier one's thread is still stuck.
@@ -620,11 +659,11 @@ TEST_F(FindService, AnEndlessAndAStuckDirectoryGiveUpWhenTheCallerDoes)
     const int nAfterFirst = readers();
     for (int i = 0; i < 5; ++i) {
         const auto start = Clock::now();
-        files.onWait = [&] { return Clock::now() - start < std::chrono::milliseconds(200); };
+        files.pump = [&] { return Clock::now() - start < std::chrono::milliseconds(200); };
         CFindRecord r;
         EXPECT_EQ(files.FindFirst(CString("c:\\stuck\\*.*"), _A_SUBDIR, r), FIND_INTERRUPTED);
         files.ReleaseDirectories();
-        files.onWait = nullptr;
+        files.pump = nullptr;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::printf("stalled drive: %d reading threads left after the first cancel, %d after five more\n", nAfterFirst,

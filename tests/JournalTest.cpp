@@ -7,8 +7,8 @@
 #include "DriveMap.h"
 #include "Listing.h"
 #include "MountNamespace.h"
-#include "PosixFileSystem.h"
 #include "TempTree.h"
+#include "posix/PosixFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Contents(const fs::path& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The private names left in dir.
 int PrivateNames(const fs::path& dir)
 {
@@ -44,6 +38,16 @@ int PrivateNames(const fs::path& dir)
     for (const auto& e : fs::directory_iterator(dir))
         n += e.path().filename().string().rfind(".twinlist-delete-", 0) == 0;
     return n;
+}
+
+// Deletes path as listed, its twin being other, in a child process that is killed once the file
+// has its private name: the exit status, 128 + SIGKILL where that came.
+int DeleteKilledAfterTheMove(const CDriveMap& map, const char* path, const char* other)
+{
+    return InChildProcess([&] {
+        DeleteAsListed(map, path, other, [](const std::string&) { raise(SIGKILL); });
+        return 0;
+    });
 }
 
 } // namespace
@@ -61,10 +65,7 @@ TEST(Journal, AKilledDeletionIsPutBackAtTheNextStart)
         tree.File("y/twin", "the second copy");
         CDriveMap map;
         map.Set('c', CString(tree.Root().string()));
-        const int nEnd = InChildProcess([&] {
-            DeleteAsListed(map, "c:\\x\\twin", "c:\\y\\twin", [](const std::string&) { raise(SIGKILL); });
-            return 0;
-        });
+        const int nEnd = DeleteKilledAfterTheMove(map, "c:\\x\\twin", "c:\\y\\twin");
         EXPECT_EQ(nEnd, 128 + SIGKILL) << c.what;
         EXPECT_FALSE(fs::exists(tree.Path("x/twin"))) << c.what;
         EXPECT_EQ(PrivateNames(tree.Path("x")), 1) << c.what;
@@ -164,7 +165,7 @@ TEST(Journal, TheWayBackNeverReplacesAFileSavedMeanwhile)
     tree.Dir("mirror");
     const fs::path data = tree.Path("data"), mirror = tree.Path("mirror");
     const CNamespaceResult result = RunInOwnMountNamespace(
-        [&] { return std::system(("bindfs " + data.string() + " " + mirror.string()).c_str()) == 0; },
+        [&] { return Shell("bindfs " + data.string() + " " + mirror.string()); },
         [&] {
             CDriveMap map;
             map.Set('c', CString(mirror.string()));
@@ -201,11 +202,10 @@ TEST(Journal, AFileIsPutBackWhereverItsDiskComesBack)
         tree.Dir("elsewhere");
         const fs::path image = tree.Path("disk.img"), disk = tree.Path("disk"), elsewhere = tree.Path("elsewhere");
         std::string first, second;
-        const auto shell = [](const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; };
         const CNamespaceResult result = RunInOwnMountNamespace(
             [&] {
-                if (!shell("truncate -s 32M " + image.string()) || !shell("mkfs.ext4 -q " + image.string()) ||
-                    !AttachLoop(image.string(), first) || !shell("mount " + first + " " + disk.string()))
+                if (!Shell("truncate -s 32M " + image.string()) || !Shell("mkfs.ext4 -q " + image.string()) ||
+                    !AttachLoop(image.string(), first) || !Shell("mount " + first + " " + disk.string()))
                     return false;
                 fs::create_directories(disk / "x");
                 fs::create_directories(disk / "y");
@@ -215,20 +215,17 @@ TEST(Journal, AFileIsPutBackWhereverItsDiskComesBack)
             [&] {
                 CDriveMap map;
                 map.Set('c', CString(disk.string()));
-                const int nEnd = InChildProcess([&] {
-                    DeleteAsListed(map, "c:\\x\\only", "c:\\y\\only", [](const std::string&) { raise(SIGKILL); });
-                    return 0;
-                });
-                bool bOk = nEnd == 128 + SIGKILL && PrivateNames(disk / "x") == 1 && shell("umount " + disk.string());
+                const int nEnd = DeleteKilledAfterTheMove(map, "c:\\x\\only", "c:\\y\\only");
+                bool bOk = nEnd == 128 + SIGKILL && PrivateNames(disk / "x") == 1 && Shell("umount " + disk.string());
                 fs::path back = disk;
                 if (c.bSameDevice) {
-                    bOk &= shell("mount " + first + " " + elsewhere.string());
+                    bOk &= Shell("mount " + first + " " + elsewhere.string());
                     back = elsewhere;
                 } else {
                     // The device it had stays taken: it comes back on another, whatever loop devices
                     // other tests take and give back meanwhile.
                     bOk &= AttachLoop(image.string(), second) && second != first &&
-                           shell("mount " + second + " " + disk.string());
+                           Shell("mount " + second + " " + disk.string());
                 }
                 if (bOk) {
                     CPosixFileSystem files(&map);
@@ -241,10 +238,6 @@ TEST(Journal, AFileIsPutBackWhereverItsDiskComesBack)
                     bOk &= report.restored.size() == 1 && report.restored[0].View() == path &&
                            Contents(path) == "the only copy" && PrivateNames(back / "x") == 0;
                 }
-                shell("umount " + back.string());
-                for (const std::string& device : {first, second})
-                    if (!device.empty())
-                        shell("losetup -d " + device);
                 return bOk;
             });
         ExpectPassedInNamespace(result, "root, a mount namespace, loop devices and mkfs.ext4");
@@ -262,22 +255,18 @@ TEST(Journal, AWalkThatMeetsAPrivateNameOfTheJournalPutsItBack)
     tree.Dir("first");
     tree.Dir("again");
     const fs::path data = tree.Path("data"), first = tree.Path("first"), again = tree.Path("again");
-    const auto shell = [](const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; };
     const CNamespaceResult result = RunInOwnMountNamespace(
-        [&] { return shell("bindfs " + data.string() + " " + first.string()); },
+        [&] { return Shell("bindfs " + data.string() + " " + first.string()); },
         [&] {
             CDriveMap map;
             map.Set('c', CString(first.string()));
-            const int nEnd = InChildProcess([&] {
-                DeleteAsListed(map, "c:\\x\\only", "c:\\y\\only", [](const std::string&) { raise(SIGKILL); });
-                return 0;
-            });
+            const int nEnd = DeleteKilledAfterTheMove(map, "c:\\x\\only", "c:\\y\\only");
             bool bOk = nEnd == 128 + SIGKILL && PrivateNames(data / "x") == 1;
             // It leaves the mount table while a descriptor keeps its device number taken, so that it
             // comes back on another whatever other mounts come and go meanwhile.
             const int nKeep = open(first.c_str(), O_RDONLY | O_DIRECTORY);
             umount2(first.c_str(), MNT_DETACH);
-            bOk &= nKeep >= 0 && shell("bindfs " + data.string() + " " + again.string());
+            bOk &= nKeep >= 0 && Shell("bindfs " + data.string() + " " + again.string());
             map.Set('c', CString(again.string()));
             CPosixFileSystem files(&map);
             const std::size_t nAtStart = files.RestoreInterruptedDeletions().restored.size();

@@ -5,12 +5,12 @@
 
 #include "ChildProcess.h"
 #include "DeleteAsListed.h"
-#include "DeletionJournal.h"
 #include "DriveMap.h"
-#include "FileSystemIdentity.h"
-#include "Identity.h"
-#include "PosixFileSystem.h"
 #include "TempTree.h"
+#include "posix/DeletionJournal.h"
+#include "posix/FileSystemIdentity.h"
+#include "posix/Identity.h"
+#include "posix/PosixFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Contents(const fs::path& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Runs work as pid 1 of a PID namespace of its own, as a sandboxed desktop program runs.
 int InOwnPidNamespace(const std::function<int()>& work)
 {
@@ -54,7 +48,8 @@ int InOwnPidNamespace(const std::function<int()>& work)
 CJournalEntry EntryFor(const fs::path& dir, const std::string& name, const std::string& hidden, const fs::path& file)
 {
     const CFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY));
-    const CPlaceInFileSystem place = PlaceInFileSystem(dirFd.Get(), ParseMountInfo(ReadMountInfo()));
+    CUuids uuids;
+    const CDirectoryInFileSystem place = DirectoryInFileSystem(dirFd.Get(), ParseMountInfo(ReadMountInfo()), uuids);
     struct statx stx;
     statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, kStatxFields, &stx);
     return {dir.string(), name, hidden, place.fileSystem, place.path, stx.stx_ino, IdentityOf(stx).btimeNs, stx.stx_size,

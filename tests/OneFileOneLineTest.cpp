@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Paths(const CFileEntryList& list)
+std::vector<std::string> Paths(CFileEntryList& list)
 {
     std::vector<std::string> out;
     for (POSITION pos = list.GetHeadPosition(); pos;) {

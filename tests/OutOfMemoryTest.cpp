@@ -3,6 +3,7 @@
 // replaces the global allocation functions.)
 
 #include "AppFixture.h"
+#include "ForwardingFileSystem.h"
 #include "MemoryFileSystem.h"
 #include "MessageBox.h"
 
@@ -39,9 +40,9 @@ namespace {
 
 // Arms the failure while the walk hands a file to the catalogue: from a file's find-next to the
 // next call of the file system. (Not while Qt paints: Qt cannot unwind an exception.)
-class CArmingFileSystem : public CFileSystem {
+class CArmingFileSystem : public CForwardingFileSystem {
 public:
-    explicit CArmingFileSystem(CFileSystem& inner) : m_inner(inner) {}
+    using CForwardingFileSystem::CForwardingFileSystem;
     int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) override
     {
         g_bArmed = false;
@@ -54,17 +55,11 @@ public:
         g_bArmed = n == 0 && !(record.attrib & _A_SUBDIR);
         return n;
     }
-    CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected) override { return m_inner.Delete(path, pExpected); }
-    std::vector<char> GetDrives() override { return m_inner.GetDrives(); }
-    CString GetVolumeLabel(char chLetter) override { return m_inner.GetVolumeLabel(chLetter); }
-
-private:
-    CFileSystem& m_inner;
 };
 
 // Each name catalogued once, the duplicate list ascending, no name on a single line, every
 // duplicate's name catalogued with mark 1, the highlight count right.
-void ExpectConsistent(const CTwinlistDoc& doc)
+void ExpectConsistent(CTwinlistDoc& doc)
 {
     std::vector<std::string> catalogue = CAppFixture::Names(doc.m_catalogue);
     for (std::size_t i = 1; i < catalogue.size(); ++i)
@@ -133,13 +128,13 @@ TEST(OutOfMemory, DuringASearch)
         app.Pump();
         EXPECT_EQ(app.Pane0(), "48 found out of 14 scanned");
     }
-    // The failures did happen: the walk allocates once per run of waiting lines, not per file.
+    // The failures did happen: the walk allocates once per run of unmerged lines, not per file.
     EXPECT_GT(nReported, 0);
 }
 
-// Putting waiting lines in order allocates list nodes and, where the list has lines already, an
+// Merging unmerged lines into the list allocates list nodes and, where the list has lines already, an
 // index of their names: a failure anywhere leaves every line there, once, and the next read
-// puts them all in order.
+// merges them all.
 TEST(OutOfMemory, WhileTheListIsPutInOrder)
 {
     int nFailed = 0;
@@ -155,7 +150,7 @@ TEST(OutOfMemory, WhileTheListIsPutInOrder)
         };
         for (int i = 0; i < 20; ++i)
             append(i);
-        list.GetHeadPosition(); // in order, so the next lines go into a list that has lines
+        list.GetHeadPosition(); // merged, so the next lines go into a list that has lines
         for (int i = 20; i < 50; ++i)
             append(i);
         g_nAllowed = n;

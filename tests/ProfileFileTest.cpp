@@ -23,12 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Sets the recent file as the program does, and saves.
 bool SaveRecent(const fs::path& p, const std::string& file)
 {
@@ -62,7 +56,7 @@ TEST(ProfileFile, SavingKeepsEveryLineItDoesNotOwn)
         if (!c.before.empty())
             tree.File("TWINLIST.INI", c.before);
         ASSERT_TRUE(SaveRecent(p, "new"));
-        EXPECT_EQ(Read(p), c.after);
+        EXPECT_EQ(Contents(p), c.after);
         EXPECT_EQ(CProfileFile(p.string()).Get("Recent File List", "File1"), "new");
         EXPECT_EQ(std::distance(fs::directory_iterator(tree.Root()), fs::directory_iterator()), 1); // no file left beside
     }
@@ -81,8 +75,8 @@ TEST(ProfileFile, LinksAreWrittenThroughAndNeverPlanted)
 
     ASSERT_TRUE(SaveRecent(tree.Path("TWINLIST.INI"), "new"));
     EXPECT_TRUE(fs::is_symlink(tree.Path("TWINLIST.INI")));
-    EXPECT_EQ(Read(tree.Path("dotfiles/twinlist.ini")), "[Recent File List]\nFile1=new\n");
-    EXPECT_EQ(Read(tree.Path("victim")), "precious");
+    EXPECT_EQ(Contents(tree.Path("dotfiles/twinlist.ini")), "[Recent File List]\nFile1=new\n");
+    EXPECT_EQ(Contents(tree.Path("victim")), "precious");
 }
 
 TEST(ProfileFile, AReadOnlyDirectoryLosesNothing)
@@ -92,7 +86,7 @@ TEST(ProfileFile, AReadOnlyDirectoryLosesNothing)
     const fs::path dir = tree.Path("config");
     const fs::path p = dir / "TWINLIST.INI";
     const auto check = [&] {
-        return !SaveRecent(p, "new") && Read(p) == "[Recent File List]\nFile1=old\n" &&
+        return !SaveRecent(p, "new") && Contents(p) == "[Recent File List]\nFile1=old\n" &&
                std::distance(fs::directory_iterator(dir), fs::directory_iterator()) == 1;
     };
     if (geteuid() != 0) {
@@ -136,7 +130,7 @@ TEST(ProfileFile, WhatIsNoProfileIsLeftAlone)
         const fs::path p = tree.Path("TWINLIST.INI");
         c.make(p);
         const auto before = fs::symlink_status(p).type();
-        const std::string contents = fs::is_regular_file(p) ? Read(p) : "";
+        const std::string contents = fs::is_regular_file(p) ? Contents(p) : "";
         CProfileFile profile(p.string());
         EXPECT_EQ(profile.LeftAlone().has_value(), c.bLeftAlone) << c.what;
         const auto expected = c.bLeftAlone ? std::nullopt : std::optional<std::string>("old");
@@ -145,7 +139,7 @@ TEST(ProfileFile, WhatIsNoProfileIsLeftAlone)
         EXPECT_EQ(profile.Save(), !c.bLeftAlone) << c.what;
         if (c.bLeftAlone) {
             EXPECT_EQ(fs::symlink_status(p).type(), before) << c.what;
-            EXPECT_EQ(fs::is_regular_file(p) ? Read(p) : "", contents) << c.what;
+            EXPECT_EQ(fs::is_regular_file(p) ? Contents(p) : "", contents) << c.what;
             EXPECT_EQ(std::distance(fs::directory_iterator(tree.Root()), fs::directory_iterator()), 1) << c.what;
         }
     }

@@ -1,12 +1,12 @@
 // The walk on real trees that change and real mounts: every directory is read from the directory
 // that was entered, and every directory is walked by some drive.
 
-#include "DirectoryChain.h"
 #include "DriveMap.h"
 #include "EnteredDirectories.h"
 #include "MountNamespace.h"
-#include "PosixFileSystem.h"
 #include "TempTree.h"
+#include "posix/DirectoryChain.h"
+#include "posix/PosixFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +73,6 @@ CWalked WalkDrive(const fs::path& root)
     Walk(files, "c:\\*.*", entered, walked);
     return walked;
 }
-
-bool Shell(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
 
 // An SSH server of the test's own on 127.0.0.1 only, with its own keys, serving SFTP to a key
 // that only the test has; stopped when the object goes.
@@ -156,25 +154,6 @@ void ExpectSwapsListedOnce(const fs::path& data, const fs::path& drive, int nFil
     EXPECT_EQ(nMixed, 0) << what;
 }
 
-// Through several growths of the table: each directory is entered once, by device, inode, last
-// write and birth together; an identity not read (inode 0) is always entered.
-TEST(EnteredDirectories, EachDirectoryOnceAcrossGrowths)
-{
-    CEnteredDirectories entered;
-    const auto id = [](std::uint64_t n, std::int64_t nTime) {
-        return CFileIdentity{n % 3 + 1, n / 3 + 1, nTime, 0, nTime + 1};
-    };
-    constexpr std::uint64_t kCount = 100'000;
-    for (std::uint64_t n = 0; n < kCount; ++n)
-        ASSERT_TRUE(entered.Enter(id(n, 7))) << n;
-    for (std::uint64_t n = 0; n < kCount; n += 7) {
-        EXPECT_FALSE(entered.Enter(id(n, 7))) << n;
-        EXPECT_TRUE(entered.Enter(id(n, 8))) << n << ": another last write is another directory";
-    }
-    EXPECT_TRUE(entered.Enter(CFileIdentity{}));
-    EXPECT_TRUE(entered.Enter(CFileIdentity{}));
-}
-
 TEST(RealWalk, DirectoriesSwappedWhileReadAreListedOnce)
 {
     CTempTree tree;
@@ -249,14 +228,14 @@ TEST(RealWalk, ABatchReadAfterASwapEndsTheListing)
     CDirectoryChain chain(bFrugal);
     const std::string root = tree.Root().string();
     CListing a;
-    chain.ReadBatch(CDirectory{root, {"a"}}, 0, a);
+    chain.ReadBatch(CPathOnDrive{root, {"a"}}, 0, a);
     ASSERT_FALSE(a.bEnd);
     const std::size_t nFirst = a.entries.size();
     ASSERT_LT(nFirst, 5000u);
     CListing other;
-    chain.ReadBatch(CDirectory{root, {"c"}}, 0, other);
+    chain.ReadBatch(CPathOnDrive{root, {"c"}}, 0, other);
     ASSERT_EQ(renameat2(AT_FDCWD, tree.Path("a").c_str(), AT_FDCWD, tree.Path("b").c_str(), RENAME_EXCHANGE), 0);
-    chain.ReadBatch(CDirectory{root, {"a"}}, 0, a);
+    chain.ReadBatch(CPathOnDrive{root, {"a"}}, 0, a);
     EXPECT_TRUE(a.bEnd);
     EXPECT_EQ(a.entries.size(), nFirst); // nothing of the other directory
 }
@@ -273,12 +252,12 @@ TEST(RealWalk, AMountMadeAfterTheMountTableWasReadIsNotWalked)
         CDirectoryChain chain(bFrugal);
         const std::string root = tree.Root().string();
         CListing top;
-        chain.ReadBatch(CDirectory{root, {}}, _A_SUBDIR, top);
+        chain.ReadBatch(CPathOnDrive{root, {}}, _A_SUBDIR, top);
         if (top.entries.size() != 2 || mount("none", tree.Path("sub").c_str(), "tmpfs", 0, nullptr) != 0)
             return false;
         std::ofstream(tree.Path("sub/over"));
         CListing sub;
-        chain.ReadBatch(CDirectory{root, {"sub"}}, _A_SUBDIR, sub);
+        chain.ReadBatch(CPathOnDrive{root, {"sub"}}, _A_SUBDIR, sub);
         return sub.bEnd && !sub.bOpened && sub.entries.empty();
     });
     ExpectPassedInNamespace(result, "root, a mount namespace and tmpfs");

@@ -1,6 +1,7 @@
 #include "TempTree.h"
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <stdlib.h>
 
@@ -30,6 +31,12 @@ void CTempTree::File(const std::string& relative, const std::string& contents) c
     const auto path = Path(relative);
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::string Contents(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void CTempTree::Dir(const std::string& relative) const { std::filesystem::create_directories(Path(relative)); }

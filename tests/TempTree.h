@@ -20,3 +20,6 @@ public:
 private:
     std::filesystem::path m_root;
 };
+
+// The whole contents of a file, as CTempTree::File writes them; empty when it cannot be read.
+std::string Contents(const std::filesystem::path& path);

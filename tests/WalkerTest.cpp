@@ -26,7 +26,7 @@ protected:
     CFileSystemOverride use{mem};
 };
 
-std::vector<std::string> Dirs(const CFileEntryList& list)
+std::vector<std::string> Dirs(CFileEntryList& list)
 {
     std::vector<std::string> out;
     for (POSITION pos = list.GetHeadPosition(); pos;)

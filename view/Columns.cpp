@@ -69,7 +69,7 @@ void CColumns::OnListsEmptied()
     m_bMeasured = false;
 }
 
-CColumns::CLayout CColumns::Layout(const CDC& dc, const TEXTMETRIC& tm, const CFileEntryList& list)
+CColumns::CLayout CColumns::Layout(const CDC& dc, const TEXTMETRIC& tm, CFileEntryList& list)
 {
     if (!m_pWidths || !SameFont(tm, m_tmMeasured)) {
         MeasureFont(dc);

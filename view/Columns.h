@@ -1,11 +1,10 @@
 #pragma once
 // Where the texts of a line stand. Each column starts after the widest text of the column before
-// it over the whole list, and never left of its home (name at 0, last write at 20 average widths,
-// size ending at 49, directory at 50), so short names and small sizes stand where they always
-// did. The name column grows up to 40 average widths; a longer name is cut, keeping its beginning,
-// its extension and where it differs from the names beside it. The
-// widths grow as entries enter the list, so a paint measures nothing but the lines it draws and
-// the columns stay put while the list scrolls.
+// it over the whole list, and never left of its home (Layout holds the homes and the name
+// column's widest, in average character widths), so short names and small sizes stand where they
+// always did. A name wider than its column is cut, keeping its beginning, its extension and where
+// it differs from the names beside it. The widths grow as entries enter the list, so a paint
+// measures nothing but the lines it draws and the columns stay put while the list scrolls.
 
 #include "CDC.h"
 #include "DuplicateWatch.h"
@@ -32,7 +31,7 @@ public:
 
     // The layout for the font of a paint's context; a font other than the one measured so far is
     // measured anew over the whole list, once.
-    CLayout Layout(const CDC& dc, const TEXTMETRIC& tm, const CFileEntryList& list);
+    CLayout Layout(const CDC& dc, const TEXTMETRIC& tm, CFileEntryList& list);
 
     // The name of the line at pos as it fits the name column of a layout: cut where it is too
     // wide, keeping where it differs from the different names before and after it.

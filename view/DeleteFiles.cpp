@@ -14,7 +14,7 @@ namespace {
 
 // Whether another line of the list names the same file as the line at posEntry (two roads to
 // one file, such as a file moved during the search): deleting "the copy" would delete the file.
-bool IsNamedTwice(const CFileEntryList& list, POSITION posEntry)
+bool IsNamedTwice(CFileEntryList& list, POSITION posEntry)
 {
     const CFileIdentity& id = list.GetAt(posEntry)->m_id;
     if (id.ino == 0)
@@ -135,10 +135,10 @@ void CTwinlistView::OnDeleteFiles()
 {
     CTwinlistDoc* pDoc = GetDocument();
     // While a drive is waited for, the window keeps answering, but nothing may act on the lines:
-    // Search, Delete Files, New and Open are disabled and clicks toggle nothing. A close asks no
-    // further question.
+    // every command whose update handler tests m_bDeleting is disabled, and clicks toggle nothing.
+    // A close asks no further question.
     const CScopedOverride<BOOL> deleting(pDoc->m_bDeleting, TRUE);
-    const CScopedOverride<CWaitHook> waiting(AfxGetFileSystem().onWait, AfxPumpWhileWaiting);
+    const CScopedOverride<CPumpHook> pumping(AfxGetFileSystem().pump, AfxPumpWhileWaiting);
     m_bStopDeleting = false;
     POSITION pos = pDoc->m_duplicates.GetHeadPosition();
     while (pos && !m_bStopDeleting) {
@@ -175,7 +175,7 @@ void CTwinlistView::OnDeleteFiles()
 
 void CTwinlistView::RestoreInterruptedDeletions()
 {
-    const CScopedOverride<CWaitHook> waiting(AfxGetFileSystem().onWait, AfxPumpWhileWaiting);
+    const CScopedOverride<CPumpHook> pumping(AfxGetFileSystem().pump, AfxPumpWhileWaiting);
     const CRestoreReport report = AfxGetFileSystem().RestoreInterruptedDeletions();
     if (report.restored.empty() && report.kept.empty() && report.ignored.empty() && report.unusedJournal.IsEmpty())
         return;

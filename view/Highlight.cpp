@@ -50,7 +50,7 @@ CString CTwinlistView::GetToolTipText(CPoint point)
     CClientDC dc(this);
     OnPrepareDC(&dc);
     dc.DPtoLP(&point);
-    const CFileEntryList& list = GetDocument()->m_duplicates;
+    CFileEntryList& list = GetDocument()->m_duplicates;
     if (m_tm.tmHeight <= 0 || point.y < 0 || point.x >= m_layout.cxName || point.y / m_tm.tmHeight >= list.GetCount())
         return {};
     const POSITION pos = list.FindIndex(point.y / m_tm.tmHeight);

@@ -6,4 +6,4 @@
 // The shown path (escaped) on lines of at most nWidth characters, each broken after a directory
 // separator (a drive path's '\\', a host path's '/'); a name longer than a line is broken inside,
 // never inside an escape. Joining the lines gives the path back.
-CString WrapPath(const CString& shown, int nWidth = 64, char chSeparator = '\\');
+CString WrapPath(const CString& shown, int nWidth, char chSeparator);

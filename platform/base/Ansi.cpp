@@ -1,5 +1,7 @@
 #include "Ansi.h"
 
+#include "HexDigit.h"
+
 #include <QChar>
 #include <QString>
 
@@ -156,14 +158,6 @@ void AppendEscape(std::string& out, const char* format, unsigned value)
     EncodeUtf8(kEnd, out);
 }
 
-int HexDigit(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<unsigned char>(c | 0x20);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
 // Whether the blank at i would not show: at the start or end of a name (a path's component, up to
 // the separator chSep), or beside another blank (two read as one).
 bool HiddenBlank(const unsigned char* p, std::size_t n, std::size_t i, char chSep)
@@ -292,8 +286,9 @@ void EscapeShown(CString& s, bool bDrivePath)
             nNextComponent = nEnd + 1;
         }
         // A drive path's "/XX" is a byte of the host name that drive paths use themselves.
-        if (bDrivePath && p[i] == '/' && i + 2 < n && HexDigit(p[i + 1]) >= 0 && HexDigit(p[i + 2]) >= 0) {
-            const auto byte = static_cast<unsigned char>(HexDigit(p[i + 1]) * 16 + HexDigit(p[i + 2]));
+        if (const int nByte = bDrivePath && p[i] == '/' && i + 2 < n ? HexByteValue(p[i + 1], p[i + 2]) : -1;
+            nByte >= 0) {
+            const auto byte = static_cast<unsigned char>(nByte);
             if (byte == '*' || byte == '?')
                 out += static_cast<char>(byte);
             else

@@ -1,7 +1,7 @@
 #include "DriveMap.h"
 
-#include "FileSystemIdentity.h"
-#include "MountTable.h"
+#include "posix/FileSystemIdentity.h"
+#include "posix/MountTable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,11 +70,11 @@ bool WalkReaches(const DirInfo& outer, const DirInfo& inner)
     return true;
 }
 
-// Where a directory lies in its file system: the file system (the device of the mount that
-// holds it, or of the first mount of the same file system) and the path from its root. Every
-// road to one directory (a bind mount, a second mount of the file system, a link) gives one
-// place.
-struct CPlace {
+// Where a directory lies in its file system, in this mount table's terms: the file system by a
+// device (the device of the mount that holds it, or of the first mount of the same file system)
+// and the path from its root. Every road to one directory (a bind mount, a second mount of the
+// file system, a link) gives the same one: a drive's places.
+struct CDirectoryOnDevice {
     std::string device;
     std::string path;
 };
@@ -103,7 +103,8 @@ std::string Canonical(const std::string& path)
 // Every place a directory shows: its own, and, where it lies in a view of other directories (an
 // overlay, a FUSE mirror of this machine's directories), each place that the view shows there,
 // and so on through views of views.
-void AddPlaces(const std::string& path, const std::vector<CMount>& mounts, int nDepth, std::vector<CPlace>& places)
+void AddPlaces(const std::string& path, const std::vector<CMount>& mounts, int nDepth,
+               std::vector<CDirectoryOnDevice>& places)
 {
     const CMount* pHolder = HolderOf(path, mounts);
     if (!pHolder || nDepth > 8)
@@ -120,29 +121,32 @@ void AddPlaces(const std::string& path, const std::vector<CMount>& mounts, int n
     }
 }
 
-std::vector<CPlace> PlacesOf(const std::string& path, const std::vector<CMount>& mounts)
+std::vector<CDirectoryOnDevice> PlacesOf(const std::string& path, const std::vector<CMount>& mounts)
 {
-    std::vector<CPlace> places;
+    std::vector<CDirectoryOnDevice> places;
     AddPlaces(path, mounts, 0, places);
     return places;
 }
 
-bool PlacesOverlap(const std::vector<CPlace>& a, const std::vector<CPlace>& b)
+bool PlacesOverlap(const std::vector<CDirectoryOnDevice>& a, const std::vector<CDirectoryOnDevice>& b)
 {
-    return std::any_of(a.begin(), a.end(), [&](const CPlace& x) {
-        return std::any_of(b.begin(), b.end(), [&](const CPlace& y) {
+    return std::any_of(a.begin(), a.end(), [&](const CDirectoryOnDevice& x) {
+        return std::any_of(b.begin(), b.end(), [&](const CDirectoryOnDevice& y) {
             return x.device == y.device && (IsWithin(x.path, y.path) || IsWithin(y.path, x.path));
         });
     });
 }
 
-} // namespace
-
-std::vector<std::string> CDriveMap::IdentifyFileSystem(const std::string& device, const std::string& point,
-                                                      const std::string& source)
+// The mount table with one device for each file system, by identify where one is given.
+std::vector<CMount> MountsOf(std::string_view mountinfo, const CDriveMap::Identify& identify)
 {
-    return FileSystemIdentities(device, point, source);
+    if (identify)
+        return MountsOfFileSystems(ParseMountInfo(mountinfo), identify);
+    CUuids uuids;
+    return MountsOfFileSystems(ParseMountInfo(mountinfo), uuids);
 }
+
+} // namespace
 
 CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report)
 {
@@ -152,12 +156,12 @@ CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report)
 CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report, std::string_view mountinfo,
                               const Identify& identify)
 {
-    const std::vector<CMount> mounts = MountsOfFileSystems(mountinfo, identify);
+    const std::vector<CMount> mounts = MountsOf(mountinfo, identify);
     CDriveMap map;
     struct CAccepted {
         char chLetter;
         DirInfo info;
-        std::vector<CPlace> places;
+        std::vector<CDirectoryOnDevice> places;
     };
     std::vector<CAccepted> accepted;
     std::size_t start = 0;
@@ -193,7 +197,7 @@ CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report, std
             continue;
         }
         // Overlap by the paths, and by the places in the file systems that every road leads to.
-        const std::vector<CPlace> places = PlacesOf(info->canonical, mounts);
+        const std::vector<CDirectoryOnDevice> places = PlacesOf(info->canonical, mounts);
         const auto overlap = std::find_if(accepted.begin(), accepted.end(), [&](const CAccepted& a) {
             return WalkReaches(a.info, *info) || WalkReaches(*info, a.info) || PlacesOverlap(a.places, places);
         });
@@ -210,7 +214,7 @@ CDriveMap CDriveMap::FromText(std::string_view text, const Reporter& report, std
 
 CDriveMap CDriveMap::FromMountInfo(std::string_view mountinfo, const Identify& identify)
 {
-    const std::vector<CMount> mounts = MountsOfFileSystems(mountinfo, identify);
+    const std::vector<CMount> mounts = MountsOf(mountinfo, identify);
     const CMount* pRoot = nullptr; // the mount in force on /: the last one there
     std::vector<const CMount*> candidates;
     for (const CMount& m : mounts) {
@@ -232,14 +236,14 @@ CDriveMap CDriveMap::FromMountInfo(std::string_view mountinfo, const Identify& i
     // of a directory inside it, a second mount of it, a view of it such as an sshfs mount of this
     // machine), or that holds another drive's (the top of a btrfs whose subvolumes are mounted
     // too), is left out.
-    std::vector<std::vector<CPlace>> taken;
+    std::vector<std::vector<CDirectoryOnDevice>> taken;
     if (pRoot)
         taken.push_back(PlacesOf("/", mounts));
     int nNext = 'd' - 'a';
     for (const CMount* m : candidates) {
         if (nNext >= 26)
             break;
-        std::vector<CPlace> places = PlacesOf(m->point, mounts);
+        std::vector<CDirectoryOnDevice> places = PlacesOf(m->point, mounts);
         if (std::any_of(taken.begin(), taken.end(), [&](const auto& t) { return PlacesOverlap(t, places); }))
             continue;
         taken.push_back(std::move(places));

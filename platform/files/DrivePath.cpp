@@ -1,17 +1,8 @@
 #include "DrivePath.h"
 
-namespace {
+#include "HexDigit.h"
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+namespace {
 
 std::optional<CDrivePath> Parse(const CString& text, bool bPattern)
 {
@@ -57,9 +48,10 @@ std::optional<std::string> HostName(std::string_view part)
             name += part[i];
             continue;
         }
-        if (i + 2 >= part.size() || HexValue(part[i + 1]) < 0 || HexValue(part[i + 2]) < 0)
+        const int nByte = i + 2 < part.size() ? HexByteValue(part[i + 1], part[i + 2]) : -1;
+        if (nByte < 0)
             return std::nullopt;
-        name += static_cast<char>(HexValue(part[i + 1]) * 16 + HexValue(part[i + 2]));
+        name += static_cast<char>(nByte);
         i += 2;
     }
     return name;

@@ -1,6 +1,6 @@
 #include "FileSystem.h"
 
-#include "PosixFileSystem.h"
+#include "posix/PosixFileSystem.h"
 
 #include <absl/hash/hash.h>
 

@@ -1,7 +1,7 @@
 #include "ProfileFile.h"
 
-#include "Fd.h"
 #include "UserDirectories.h"
+#include "posix/Fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,18 +52,6 @@ std::filesystem::path Target(std::filesystem::path path)
     return path;
 }
 
-// Writes all of text to fd; FALSE on any failure.
-bool WriteAll(int fd, const std::string& text)
-{
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 CProfileFile::CProfileFile(std::string path) : m_path(std::move(path))
@@ -80,10 +68,7 @@ CProfileFile::CProfileFile(std::string path) : m_path(std::move(path))
         m_leftAlone = "it is not a regular file";
         return;
     }
-    std::string text;
-    char buffer[65536];
-    for (ssize_t n; text.size() <= kMaxProfileBytes && (n = read(fd.Get(), buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
+    const std::string text = ReadAll(fd.Get(), kMaxProfileBytes);
     if (text.size() > kMaxProfileBytes) {
         m_leftAlone = "it is larger than a profile can be (1 MiB)";
         return;

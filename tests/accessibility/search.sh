@@ -5,7 +5,7 @@
 # dbus-run-session); exits 77 where strace cannot trace here.
 set -euo pipefail
 program="$1"
-strace -f -qq -o /dev/null true 2> /dev/null || exit 77
+strace -f -qq -o /dev/null true 2> /dev/null || { echo "search: skipped: strace cannot trace here"; exit 77; }
 tree="$(mktemp -d)"
 pid=""
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$tree"' EXIT

@@ -6,13 +6,13 @@
 set -euo pipefail
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-command -v strace > /dev/null || { echo "interrupted: skipped: needs strace"; exit 77; }
+name=interrupted
+. "$here/steps.sh"
+command -v strace > /dev/null || skip "needs strace"
 tree="$(mktemp -d)"
 pid=""
 trap '[ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; rm -rf "$tree"' EXIT
 export XDG_STATE_HOME="$tree/state"
-name=interrupted
-. "$here/steps.sh"
 
 start_program() {
     QT_QPA_PLATFORM=xcb TWINLIST_DRIVES="c=$tree/c" "$@" &

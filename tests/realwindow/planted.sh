@@ -7,14 +7,14 @@
 set -euo pipefail
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
+name=planted
+. "$here/steps.sh"
 [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1 && command -v setpriv > /dev/null ||
-    { echo "planted: skipped: needs root, to be another user (nobody) for a moment"; exit 77; }
+    skip "needs root, to be another user (nobody) for a moment"
 tree="$(mktemp -d)"
 chmod 755 "$tree"
 pid=""
 trap '[ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; rm -rf "$tree"' EXIT
-name=planted
-. "$here/steps.sh"
 
 mkdir -p "$tree/state" "$tree/victim" "$tree/loot" "$tree/c/a" "$tree/c/b"
 chmod 1777 "$tree/state"

@@ -14,12 +14,46 @@
 #include <thread>
 #include <utility>
 
-// Runs call on a thread of its own and waits for it, running onWait (when set) about every 10 ms
-// meanwhile, so that the caller's window keeps answering. Gives up after timeout, or when onWait
-// returns FALSE: the call is then left to end on its own and its result is dropped. call must own
-// everything it uses: it may outlive the caller.
+// Waits on done, lock held, until ended() holds, running pump (when set) about every 10 ms
+// meanwhile with the lock released, so that the caller's window keeps answering. False where
+// deadline came first, or the pump returned FALSE before ended() held.
+template <class Ended>
+bool WaitPumping(std::unique_lock<std::mutex>& lock, std::condition_variable& done,
+                 std::chrono::steady_clock::time_point deadline, const CPumpHook& pump, Ended ended)
+{
+    while (!ended()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (done.wait_for(lock, std::chrono::milliseconds(10), ended))
+            break;
+        if (pump) {
+            lock.unlock();
+            const bool bGoOn = pump();
+            lock.lock();
+            if (!bGoOn && !ended())
+                return false;
+        }
+    }
+    return true;
+}
+
+// Runs run on a detached thread of its own; where no thread can be had, here, as calls were
+// always made.
+template <class Run>
+void RunDetached(Run run)
+{
+    try {
+        std::thread(run).detach();
+    } catch (const std::system_error&) {
+        run();
+    }
+}
+
+// Runs call on a thread of its own and waits for it as WaitPumping does. Gives up after timeout,
+// or when the pump returns FALSE: the call is then left to end on its own and its result is
+// dropped. call must own everything it uses: it may outlive the caller.
 template <class T, class Call>
-std::optional<T> CallBounded(Call call, std::chrono::milliseconds timeout, const CWaitHook& onWait)
+std::optional<T> CallBounded(Call call, std::chrono::milliseconds timeout, const CPumpHook& pump)
 {
     struct CState {
         std::mutex mutex;
@@ -41,27 +75,11 @@ std::optional<T> CallBounded(Call call, std::chrono::milliseconds timeout, const
         state->error = error;
         state->done.notify_one();
     };
-    try {
-        std::thread(run).detach();
-    } catch (const std::system_error&) {
-        run(); // no thread to be had: the call is made here, as it always was
-    }
+    RunDetached(std::move(run));
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(state->mutex);
-    const auto ended = [&] { return state->result.has_value() || state->error; };
-    while (!ended()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return std::nullopt;
-        if (state->done.wait_for(lock, std::chrono::milliseconds(10), ended))
-            break;
-        if (onWait) {
-            lock.unlock();
-            const bool bGoOn = onWait();
-            lock.lock();
-            if (!bGoOn && !ended())
-                return std::nullopt;
-        }
-    }
+    if (!WaitPumping(lock, state->done, deadline, pump, [&] { return state->result.has_value() || state->error; }))
+        return std::nullopt;
     if (state->error)
         std::rethrow_exception(state->error);
     return std::move(state->result);

@@ -14,12 +14,11 @@ public:
     using Reporter = std::function<void(const std::string& line)>;
     // What identifies the file system mounted from device (major:minor) at point from source,
     // whichever device node reaches it: two mounts with one identity in common are one file system.
+    // None given: the identities of a disk's file system (the image file behind a loop device,
+    // and the file system's UUID from libblkid, else the identity it reports of itself), each
+    // mount source read once.
     using Identify = std::function<std::vector<std::string>(const std::string& device, const std::string& point,
                                                             const std::string& source)>;
-    // The identities of a disk's file system: the image file behind a loop device, and the
-    // file system's UUID (libblkid), else the identity it reports of itself.
-    static std::vector<std::string> IdentifyFileSystem(const std::string& device, const std::string& point,
-                                                       const std::string& source);
 
     // From the TWINLIST_DRIVES text ("c=/,d=/home/me/photos"). Each bad item is reported in one
     // line and skipped: not letter=directory, a letter given twice, a relative path, a directory
@@ -31,11 +30,11 @@ public:
     static CDriveMap FromText(std::string_view text, const Reporter& report);
     // The same, with the mount table's text given (/proc/self/mountinfo above).
     static CDriveMap FromText(std::string_view text, const Reporter& report, std::string_view mountinfo,
-                              const Identify& identify = IdentifyFileSystem);
+                              const Identify& identify = {});
     // From /proc/self/mountinfo text: c is /, then every other mount of a disk, ZFS or network
     // file system in mount-point order (btrfs subvolumes each), a mount whose directories
     // another drive already holds (a bind mount, a second mount, a view) left out.
-    static CDriveMap FromMountInfo(std::string_view mountinfo, const Identify& identify = IdentifyFileSystem);
+    static CDriveMap FromMountInfo(std::string_view mountinfo, const Identify& identify = {});
 
     // The host directory of a drive letter (either case), or null when the letter is not mapped.
     const CString* Root(char chLetter) const;

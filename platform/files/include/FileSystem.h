@@ -22,12 +22,13 @@ constexpr BYTE _A_VOLID = 0x08;
 constexpr BYTE _A_SUBDIR = 0x10;
 constexpr BYTE _A_ARCH = 0x20;
 
-// What FindFirst and FindNext return when the wait hook gave up (the enumeration is over).
+// What FindFirst and FindNext return when the pump gave up (the enumeration is over).
 constexpr int FIND_INTERRUPTED = 2;
 
-// Called between the batches of entries an enumeration hands over, and about every 10 ms while
-// it waits for a directory being read: the caller keeps its window answering. FALSE gives up.
-using CWaitHook = std::function<bool()>;
+// What the caller runs to keep its window answering while a call blocks: between the batches of
+// entries an enumeration hands over, and about every 10 ms while it waits for a directory being
+// read, a deletion or a label. FALSE gives up.
+using CPumpHook = std::function<bool()>;
 
 // Which file a record describes (device and inode), and which version of it: last write, last
 // change of its inode (a rewrite with its old last-write time restored still changes this), and
@@ -122,21 +123,19 @@ class CFileSystem {
 public:
     virtual ~CFileSystem() = default;
     // Starts an enumeration of pattern (X:\dir\*.*); 0 with the first entry, non-zero when there
-    // is none or the directory cannot be read, FIND_INTERRUPTED when onWait gave up. Running out
+    // is none or the directory cannot be read, FIND_INTERRUPTED when the pump gave up. Running out
     // of memory while reading throws std::bad_alloc here, on the caller's thread.
     virtual int FindFirst(const CString& pattern, UINT attrib, CFindRecord& record) = 0;
     // The next entry: 0, or non-zero at the end or on error (the state is then released), or
-    // FIND_INTERRUPTED when onWait gave up.
+    // FIND_INTERRUPTED when the pump gave up.
     virtual int FindNext(CFindRecord& record) = 0;
     // The search is over: every descriptor held for enumerations and reading ahead is given
     // back (a searched drive can be unmounted). A read stuck in the file system is left behind.
     virtual void ReleaseDirectories() {}
-    // Deletes the file at path (X:\dir\name), and says why not where it did not: not a regular
-    // file, read-only (also for root), missing, a link or another mount on the way, or, with
-    // pExpected, no longer the file that was found (another file, size, last write, change or
-    // birth; named twice with one link) or the last copy, or a copy that only FUSE or network
-    // drives show. No other file is ever deleted in its
-    // place, even when names are exchanged meanwhile.
+    // Deletes the file at path (X:\dir\name), or says in the outcome why not. With pExpected it
+    // goes only while it is still the file that was found and a copy of it remains elsewhere.
+    // No other file is ever deleted in its place, even when names are exchanged meanwhile; a
+    // deletion given up (a drive that did not answer, a pump that gave up) never happens later.
     virtual CDeleteOutcome Delete(const CString& path, const CFileExpectation* pExpected = nullptr) = 0;
     // Puts back under its own name every file that an interrupted deletion (a kill, a crash, a
     // drive given up) left under a private name, never over another file. A drive that does not
@@ -148,11 +147,13 @@ public:
     // path); empty when the drive cannot be read.
     virtual CString GetVolumeLabel(char chLetter) = 0;
 
-    // Installed by a caller that must keep answering while it enumerates; none: never gives up.
-    CWaitHook onWait;
+    // Installed by a caller that must keep answering while it enumerates, deletes or asks for
+    // labels; none: never gives up.
+    CPumpHook pump;
 
 protected:
-    bool KeepWaiting() const { return !onWait || onWait(); }
+    // Runs the pump, where there is one: false where the caller gives up.
+    bool Pump() const { return !pump || pump(); }
 };
 
 // Ending the program: waits a moment for deletions under way to finish; whatever is left is

@@ -32,8 +32,8 @@ BOOL TranslateMessage(const MSG* pMsg);
 // Hands a message to its window's message map.
 LRESULT DispatchMessage(const MSG* pMsg);
 
-// Hands at most one waiting message to its window and says to go on waiting: the wait hook of a
-// command that waits for a drive, so that the window keeps answering meanwhile.
+// Hands at most one waiting message to its window and says to go on waiting: the pump
+// (CPumpHook) of a command that waits for a drive, so that the window keeps answering meanwhile.
 bool AfxPumpWhileWaiting();
 
 // How many DispatchMessage calls are running, one inside another: 1 in a handler reached from
